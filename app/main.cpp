@@ -1,0 +1,45 @@
+// The program entry: the settings and environment modules start, the program runs until
+// it is asked to end, and the modules end in reverse order.
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/ProgramPath.h"
+#include "settings/StartupConfiguration.h"
+
+namespace {
+
+// Blocks the end signals in every thread, so that only the waiting main thread takes them.
+sigset_t BlockEndSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return signals;
+}
+
+int WaitForEndSignal(const sigset_t& signals) {
+    int received = 0;
+    while (sigwait(&signals, &received) != 0) {
+    }
+    return received;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const sigset_t endSignals = BlockEndSignals();
+
+    tavlesrv::StartupOptions options;
+    options.arguments.assign(argv + 1, argv + argc);
+    options.programPath = tavlesrv::ProgramPath(argv[0]);
+    tavlesrv::StartupConfiguration startup(std::move(options));
+
+    const int signal = WaitForEndSignal(endSignals);
+    std::fprintf(stderr, "tavlesrv: signal %d, ending\n", signal);
+    startup.Finish();
+    return 0;
+}

@@ -1,0 +1,70 @@
+#include "FirstRunDefaults.h"
+
+namespace tavlesrv {
+
+std::vector<SettingDefault> FirstRunDefaults(char timeSeparator) {
+    const auto clock = [timeSeparator](const char* hours) {
+        return std::string(hours) + timeSeparator + "00";
+    };
+    return {
+        {"s_SetupMenu", "2"},
+        {"s_SetupOverForm", "2"},
+        {"s_SetupNewWindow", "1"},
+        {"s_SetupStatusUpdate", "4"},
+        {"HideSmallTaskModule", "0"},
+        {"ShowTaskCalendar", "1"},
+        {"ShowTaskTask", "1"},
+        {"ShowTaskComment", "1"},
+        {"ShowTaskCalendarDone", "1"},
+        {"ShowTaskMeetingIssues", "0"},
+        {"ShowInactiveCompany", "0"},
+        {"SaveWindowHistoryLog", "1"},
+        {"DocumentHideInvalid", "1"},
+        {"AllowBigFiles", "1"},
+        {"AutoDocument_EnterSearch", "1"},
+        {"AutoDocumentInsertData", "1"},
+        {"AutoDocumentCreateTumb", "1"},
+        {"AutoDocumentConfirmOverwrite", "1"},
+        {"AutoDocument_PrivateEmail", "1"},
+        {"AutoDocument_UseDatePrefix", "1"},
+        {"AutoDocument_UsePicturePrefix", "1"},
+        {"DocumentShowOnlyNew", "0"},
+        {"DocumentShowOnlyNew2", "1"},
+        {"DocumentShowPicture", "1"},
+        {"DocumentShowPDF", "1"},
+        {"DocumentShowOffice", "1"},
+        {"DocumentShowVector", "1"},
+        {"DocumentShowUndefined", "1"},
+        {"DocumentShowMail", "1"},
+        {"DocumentShowVideo", "1"},
+        {"DocumentShowMusic", "1"},
+        {"DocumentShowProgram", "1"},
+        {"DocumentShowSource", "1"},
+        {"SQL_SlowLine", "1"},
+        {"LoadDBGridValues", "1"},
+        {"DB_Version", "1"},
+        {"UseCloseMenu", "1"},
+        {"Skriver_ToppMarg", "10"},
+        {"Skriver_BunnMarg", "10"},
+        {"Skriver_VenstreMarg", "10"},
+        {"Skriver_HoyreMarg", "10"},
+        {"PrintOwnerInfo", "1"},
+        {"Skriver_BrevSidenummer", "1"},
+        {"SumHourInOrder", "1"},
+        {"CheckHourInOrder", "1"},
+        {"CheckCostCenterInOrder", "1"},
+        {"ORP_ShowCalReg", "1"},
+        {"ORP_ShowCal", "1"},
+        {"ORP_UseCalReg", "1"},
+        {"FakturaDager", "10 dager"},
+        {"Arbeid_ArbeidstidStart", clock("08")},
+        {"Arbeid_ArbeidstidSlutt", clock("16")},
+        {"Arbeid_PauseLengd1", "30"},
+        {"Arbeid_PauseLengd2", "30"},
+        {"Arbeid_PauseTid1", clock("12")},
+        {"Arbeid_PauseTid2", clock("16")},
+        {"AutoCorrectHours", "1"},
+    };
+}
+
+}  // namespace tavlesrv

@@ -1,0 +1,216 @@
+#include "Log.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "AtomicFile.h"
+#include "LogHook.h"
+#include "TextCodec.h"
+#include "TextUtils.h"
+
+namespace tavlesrv {
+
+namespace {
+
+std::atomic<Log*> g_processLog{nullptr};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string ReadBytes(const std::string& path, bool& exists) {
+    std::ifstream in(path, std::ios::binary);
+    exists = static_cast<bool>(in);
+    if (!in) return {};
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The file as a list of lines would be written back: every line ended by CR LF. Lone CR or
+// LF count as line ends, as when the package reads a text file into lines.
+std::string Canonical(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + 2);
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = bytes.size();
+        out.append(bytes.substr(pos, end - pos));
+        out += "\r\n";
+        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n')
+            ++end;
+        pos = end + 1;
+    }
+    return out;
+}
+
+bool WriteAll(std::FILE* file, const std::string& bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+}  // namespace
+
+int LogLine(std::string_view text) {
+    Log* log = g_processLog.load(std::memory_order_acquire);
+    return log ? log->LogLine(text) : -1;
+}
+
+void SetProcessLog(Log* log) { g_processLog.store(log, std::memory_order_release); }
+
+LogSink ProcessLogSink() {
+    return [](std::string_view line) { LogLine(line); };
+}
+
+Log::Log(Options options) : m_options(std::move(options)) {
+    if (m_options.flushInterval.count() > 0)
+        m_flusher = std::jthread([this](std::stop_token stop) { FlushLoop(stop); });
+}
+
+Log::~Log() {
+    if (m_flusher.joinable()) {
+        m_flusher.request_stop();
+        m_wake.notify_all();
+        m_flusher.join();
+    }
+}
+
+std::string Log::Stamp() { return FormatDateTime(m_options.clock()); }
+
+int Log::LogLine(std::string_view text) {
+    if (!m_logToFile.load(std::memory_order_relaxed)) return -1;
+    std::string line = Stamp();
+    line.reserve(line.size() + 1 + text.size());
+    line += ' ';
+    line += text;
+    std::lock_guard lock(m_mutex);
+    if (m_pending.size() >= m_options.maxPendingLines) {
+        // The file has been unwritable for a long time: keep memory bounded.
+        m_pending.erase(m_pending.begin());
+        ++m_dropped;
+    }
+    m_pending.push_back(std::move(line));
+    return 0;
+}
+
+void Log::ClearLog() {
+    const std::string line = Stamp() + " LOGGFIL TØMT (TextFile.ClearLog).";
+    const std::string path = LogFileName();
+    std::lock_guard fileLock(m_fileMutex);
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.assign(1, line);
+        m_dropped = 0;
+    }
+    // The file now holds nothing worth keeping; it is replaced on the next write.
+    m_rewrite = true;
+    m_fileChecked = true;
+    WritePending();
+}
+
+std::string Log::LogFileName() {
+    std::call_once(m_nameOnce, [this] {
+        const std::string folder = m_options.logFolder ? m_options.logFolder() : std::string();
+        m_fileName = folder + ChangeExtension(m_options.programFileName, "log");
+    });
+    return m_fileName;
+}
+
+bool Log::SaveLog() {
+    std::lock_guard fileLock(m_fileMutex);
+    return WritePending();
+}
+
+// Called with m_fileMutex held.
+bool Log::WritePending() {
+    std::vector<std::string> lines;
+    std::size_t dropped = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        lines.swap(m_pending);
+        std::swap(dropped, m_dropped);
+    }
+    if (lines.empty() && !m_rewrite) return true;
+    std::string bytes;
+    if (dropped > 0)
+        bytes += utf8ToCp1252(Stamp() + " FEIL: loggfilen kunne ikke skrives; " +
+                              std::to_string(dropped) + " eldre linjer er tapt") + "\r\n";
+    for (const std::string& line : lines) {
+        bytes += utf8ToCp1252(line);
+        bytes += "\r\n";
+    }
+
+    const std::string path = LogFileName();
+    if (!m_fileChecked) {
+        // Once per run: old content with other line ends is brought to the CR LF form.
+        bool exists = false;
+        const std::string old = ReadBytes(path, exists);
+        const std::string canonical = Canonical(old);
+        if (exists && canonical != old) {
+            bytes = canonical + bytes;
+            m_rewrite = true;
+        }
+    }
+    bool written = false;
+    if (m_rewrite) {
+        written = !WriteFileAtomically(path, bytes);
+    } else if (File file{std::fopen(path.c_str(), "ab")}) {
+        written = WriteAll(file.get(), bytes) && std::fclose(file.release()) == 0;
+    }
+    if (!written) {
+        // Keep the lines for the next attempt; an old-content prefix is read again then.
+        std::lock_guard lock(m_mutex);
+        m_pending.insert(m_pending.begin(), std::make_move_iterator(lines.begin()),
+                         std::make_move_iterator(lines.end()));
+        m_dropped += dropped;
+        if (m_pending.size() > m_options.maxPendingLines) {
+            const std::size_t excess = m_pending.size() - m_options.maxPendingLines;
+            m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<long>(excess));
+            m_dropped += excess;
+        }
+        return false;
+    }
+    m_fileChecked = true;
+    m_rewrite = false;
+    return true;
+}
+
+void Log::Finish() {
+    if (LogToFile()) {
+        LogLine(StartTrace());
+        SaveLog();
+    }
+}
+
+void Log::FlushLoop(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        {
+            std::unique_lock lock(m_wakeMutex);
+            m_wake.wait_for(lock, stop, m_options.flushInterval, [] { return false; });
+        }
+        if (stop.stop_requested()) break;
+        if (PendingLines() == 0) continue;
+        std::lock_guard fileLock(m_fileMutex);
+        WritePending();
+    }
+}
+
+void Log::MarkStartTrace(std::string_view label) {
+    const std::string piece = " " + std::string(label) + ": " + Stamp();
+    std::lock_guard lock(m_mutex);
+    m_startTrace += piece;
+}
+
+std::string Log::StartTrace() const {
+    std::lock_guard lock(m_mutex);
+    return m_startTrace;
+}
+
+std::size_t Log::PendingLines() const {
+    std::lock_guard lock(m_mutex);
+    return m_pending.size();
+}
+
+}  // namespace tavlesrv

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "Clock.h"
+
+namespace tavlesrv {
+
+// The program's log: time-stamped lines that carry over from run to run in one
+// Windows-1252 file with CR LF line ends.
+//
+// Conceptually the log is the file's content at start plus every line since. Instead of
+// holding all of it in memory and writing it once at exit, new lines are appended to the
+// file every few seconds, so a crash loses seconds, not the day, and memory stays bounded.
+// After a normal exit the file holds exactly the same lines.
+class Log {
+public:
+    struct Options {
+        Clock clock = SystemClock();
+        // The folder registered as "log", ending in "/"; asked once.
+        std::function<std::string()> logFolder;
+        // The program's file name; the log file is named after it with ".log".
+        std::string programFileName = "tavlesrv";
+        // How often new lines are appended to the file; zero: only on SaveLog.
+        std::chrono::milliseconds flushInterval{2000};
+        // Lines kept while the file cannot be written; the oldest go first.
+        std::size_t maxPendingLines = 200000;
+    };
+
+    explicit Log(Options options);
+    ~Log();
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    // Appends a stamped line; -1 (and nothing) while LogToFile is off, else 0.
+    int LogLine(std::string_view text);
+    // Empties the log, memory and file, leaving one line that says so.
+    void ClearLog();
+    // The log file's path, found on the first call and kept.
+    std::string LogFileName();
+    // Brings the file up to date with every line; false when it cannot be written.
+    bool SaveLog();
+    // The end of the program: with LogToFile on, logs StartTrace and saves.
+    void Finish();
+
+    void SetLogToFile(bool on) { m_logToFile.store(on); }
+    bool LogToFile() const { return m_logToFile.load(); }
+    void SetVerboseLogging(bool on) { m_verbose.store(on); }
+    bool VerboseLogging() const { return m_verbose.load(); }
+
+    // Appends " " + label + ": " + now to StartTrace ("LOGSTRING: " at first).
+    void MarkStartTrace(std::string_view label);
+    std::string StartTrace() const;
+
+    // Lines not yet in the file (for tests and the show-log action).
+    std::size_t PendingLines() const;
+
+private:
+    void FlushLoop(std::stop_token stop);
+    bool WritePending();
+    std::string Stamp();
+
+    Options m_options;
+    std::atomic<bool> m_logToFile{false};
+    std::atomic<bool> m_verbose{false};
+
+    mutable std::mutex m_mutex;  // the lines in memory
+    std::vector<std::string> m_pending;
+    std::size_t m_dropped = 0;
+    std::string m_startTrace = "LOGSTRING: ";
+
+    std::mutex m_fileMutex;  // the file; taken before m_mutex, never after
+    bool m_fileChecked = false;  // the file's old content is known to be in canonical form
+    bool m_rewrite = false;      // the file must be replaced, not appended to
+    std::once_flag m_nameOnce;
+    std::string m_fileName;
+
+    std::condition_variable_any m_wake;
+    std::mutex m_wakeMutex;
+    std::jthread m_flusher;
+};
+
+}  // namespace tavlesrv

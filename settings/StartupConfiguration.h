@@ -1,0 +1,93 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Clock.h"
+#include "Environment.h"
+#include "FolderRegistry.h"
+#include "Identity.h"
+#include "Log.h"
+#include "ScreenInfo.h"
+#include "SettingsStore.h"
+
+namespace tavlesrv {
+
+// The four options of the command line; every argument is tested against all four and
+// anything else is ignored.
+struct CommandLine {
+    bool debug = false;
+    bool install = false;
+    std::string captionOverride;
+    std::string userOverride;
+
+    static CommandLine Parse(const std::vector<std::string>& arguments);
+};
+
+// Used by the dialog forms to check restored window positions.
+struct DesktopBounds {
+    int MaxWidth = 0;
+    int MaxHeight = 0;
+    int MinLeft = 0;
+    int MinTop = 0;
+};
+DesktopBounds MeasureDesktopBounds(const ScreenInfo& screens);
+
+struct StartupOptions {
+    std::vector<std::string> arguments;  // without the program name
+    std::string programPath;             // full path of the running program
+    std::string workingFolder;           // the current folder; empty: asked from the system
+    const Environment* environment = nullptr;  // null: the process environment
+    const ScreenInfo* screens = nullptr;       // null: the headless default
+    Clock clock = SystemClock();
+    std::function<void()> setDialogPalette;  // the window framework's start colours
+    std::chrono::milliseconds logFlushInterval{2000};
+};
+
+// The package folders created by "-install", in order, under the maker's folder.
+const std::vector<std::string>& InstallFolderTree();
+
+// The settings and environment modules of one run: constructing it is the module start
+// (settings file chosen and opened, log set up, start lines written), Finish() the module
+// end (settings stamped and written back, log saved). The destructor finishes when the
+// caller did not. While it lives, its log is the process-wide log-line hook.
+class StartupConfiguration {
+public:
+    explicit StartupConfiguration(StartupOptions options);
+    ~StartupConfiguration();
+    StartupConfiguration(const StartupConfiguration&) = delete;
+    StartupConfiguration& operator=(const StartupConfiguration&) = delete;
+
+    void Finish();
+
+    SettingsStore& Settings() { return *m_store; }
+    Log& GetLog() { return *m_log; }
+    FolderRegistry& Folders() { return *m_folders; }
+    const Identity& GetIdentity() const { return *m_identity; }
+    const Environment& GetEnvironment() const { return *m_environment; }
+    const CommandLine& Arguments() const { return m_commandLine; }
+    const DesktopBounds& Bounds() const { return m_bounds; }
+    const std::string& ProgramPath() const { return m_options.programPath; }
+
+private:
+    void ChooseSettingsFile();
+    void SetUpLog();
+    void CreateFolderTree();
+    void CleanUpAtExit();
+
+    StartupOptions m_options;
+    std::unique_ptr<Environment> m_ownEnvironment;
+    const Environment* m_environment;
+    CommandLine m_commandLine;
+    DesktopBounds m_bounds;
+    std::unique_ptr<Identity> m_identity;
+    std::unique_ptr<Log> m_log;
+    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<FolderRegistry> m_folders;
+    bool m_finished = false;
+};
+
+}  // namespace tavlesrv

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Clock.h"
+
+namespace tavlesrv {
+
+// Separators of the program's date and time texts, detected once per process from the
+// formatted texts of "now".
+char TimeSeparator();
+char DateSeparator();
+
+// ':' when the time text contains ':', otherwise '.'.
+char DetectTimeSeparator(std::string_view timeText);
+// From the first ten characters of a date-and-time text: '.', else '-', else '/', else '.'.
+char DetectDateSeparator(std::string_view dateTimeText);
+
+// The date as "dd.mm.yyyy" (with the detected separator).
+std::string DateText10(const DateTime& date);
+// Pads a short date such as "1.2.24" to ten characters ("01.02.2024"); a text that cannot
+// be brought to that form is returned unchanged.
+std::string DateText10FromText(std::string shortDateText, char separator);
+
+// Turns what a user typed as a time ("8", "930", "kl. 8") into "HH:MM".
+std::string NormaliseTime(std::string_view text);
+std::string NormaliseTime(std::string_view text, char separator);
+
+// Removes blanks, CR and LF from both ends.
+std::string TrimBlankLines(std::string_view text);
+
+// Replaces everything after the first "." of the text by the extension (given without a
+// dot); a text without "." gets "." + extension.
+std::string ChangeExtension(std::string_view fileName, std::string_view extension);
+
+// Upper-case extension without dots: ".jpeg" -> "JPEG".
+std::string ExtensionKey(std::string_view extension);
+bool IsCadFile(std::string_view extension);
+bool IsPictureFile(std::string_view extension);
+bool IsOfficeFile(std::string_view extension);
+
+}  // namespace tavlesrv
