@@ -2,11 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <memory>
 
-#include "AtomicFile.h"
+#include "FileIO.h"
 #include "LogHook.h"
 #include "TextCodec.h"
 #include "TextUtils.h"
@@ -21,13 +20,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string ReadBytes(const std::string& path, bool& exists) {
-    std::ifstream in(path, std::ios::binary);
-    exists = static_cast<bool>(in);
-    if (!in) return {};
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The file as a list of lines would be written back: every line ended by CR LF. Lone CR or
 // LF count as line ends, as when the package reads a text file into lines.
@@ -145,8 +137,8 @@ bool Log::WritePending() {
     const std::string path = LogFileName();
     if (!m_fileChecked) {
         // Once per run: old content with other line ends is brought to the CR LF form.
-        bool exists = false;
-        const std::string old = ReadBytes(path, exists);
+        std::string old;
+        const bool exists = !ReadWholeFile(path, old);
         const std::string canonical = Canonical(old);
         if (exists && canonical != old) {
             bytes = canonical + bytes;

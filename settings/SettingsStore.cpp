@@ -7,11 +7,9 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
-#include "AtomicFile.h"
+#include "FileIO.h"
 #include "FirstRunDefaults.h"
 
 namespace tavlesrv {
@@ -42,14 +40,6 @@ const char* const kStampKeys[] = {"TIME", "NAME", "PROGRAM", "USER", "INIVERSION
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
-// Reads the whole file; false with errno set when it exists but cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 }  // namespace
@@ -110,14 +100,15 @@ void SettingsStore::OpenSettings(const std::string& path) {
     m_readOnlyReported = false;
     m_unreadable = false;
 
-    std::error_code error;
-    const bool exists = fs::exists(path, error);
     std::string bytes;
-    if (exists && !ReadWholeFile(path, bytes)) {
-        const int code = errno;
+    const std::error_code error = ReadWholeFile(path, bytes);
+    const bool exists = error != std::errc::no_such_file_or_directory &&
+                        error != std::errc::not_a_directory;
+    if (error && exists) {
+        // A file we cannot read must not be replaced by an empty one on the next flush.
         m_unreadable = true;
-        bytes.clear();
-        Report("FEIL: kan ikke lese innstillingsfilen " + path + "  (" + std::to_string(code) + ")");
+        Report("FEIL: kan ikke lese innstillingsfilen " + path + "  (" +
+               std::to_string(error.value()) + ")");
     }
     m_encoding = detectEncoding(bytes);
     m_document = IniDocument::Parse(decodeFile(bytes, m_encoding));

@@ -1,1 +1,283 @@
-// placeholder
+#include "settings/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "settings/LogHook.h"
+#include "tests/support/TempDir.h"
+
+namespace tavlesrv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+constexpr DateTime kNow{2024, 2, 29, 7, 8, 9};
+const std::string kStamp = "29.02.2024 07:08:09";
+
+std::vector<std::string> SplitCrLf(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", pos);
+        if (end == std::string::npos) {
+            lines.push_back(bytes.substr(pos));
+            break;
+        }
+        lines.push_back(bytes.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    return lines;
+}
+
+class LogTest : public ::testing::Test {
+protected:
+    LogTest() : m_logFolder(m_dir.folder() + "log/") { fs::create_directories(m_logFolder); }
+
+    Log::Options MakeOptions(std::chrono::milliseconds flushInterval = std::chrono::milliseconds(0)) {
+        Log::Options options;
+        options.clock = [] { return kNow; };
+        options.logFolder = [this] {
+            ++m_folderAsked;
+            return m_logFolder;
+        };
+        options.programFileName = "tavlesrv";
+        options.flushInterval = flushInterval;
+        return options;
+    }
+
+    std::string LogPath() const { return m_logFolder + "tavlesrv.log"; }
+    std::string FileBytes() const { return ReadFileBytes(LogPath()); }
+
+    TempDir m_dir;
+    std::string m_logFolder;
+    std::atomic<int> m_folderAsked{0};
+};
+
+TEST_F(LogTest, LogLineWhileOffReturnsMinusOneAndLeavesTheFileAsItWas) {
+    // LF-only content would be rewritten to CR LF by any save, so this shows no save happened.
+    const std::string old = "old line\nsecond\n";
+    WriteFileBytes(LogPath(), old);
+    {
+        Log log(MakeOptions());
+        EXPECT_EQ(log.LogLine("ignored"), -1);
+        EXPECT_EQ(log.PendingLines(), 0u);
+        log.MarkStartTrace("hs_basic_START");
+        log.Finish();
+    }
+    EXPECT_EQ(FileBytes(), old);
+}
+
+TEST_F(LogTest, RunAppendsStampedLinesAndStartTraceAfterThePreviousContent) {
+    WriteFileBytes(LogPath(), "01.01.2024 10:00:00 earlier\r\n");
+    Log log(MakeOptions());
+    log.SetLogToFile(true);
+    log.MarkStartTrace("hs_basic_START");
+    log.MarkStartTrace("hs_basic_STOP");
+    log.MarkStartTrace("hs_reg_Start");
+    log.MarkStartTrace("hs_reg_Stop");
+    EXPECT_EQ(log.LogLine("START: /opt/kvern/tavlesrv"), 0);
+    EXPECT_EQ(log.LogLine("second"), 0);
+    log.Finish();
+
+    const std::string trace = "LOGSTRING:  hs_basic_START: " + kStamp + " hs_basic_STOP: " + kStamp +
+                              " hs_reg_Start: " + kStamp + " hs_reg_Stop: " + kStamp;
+    EXPECT_EQ(log.StartTrace(), trace);
+    EXPECT_EQ(FileBytes(), "01.01.2024 10:00:00 earlier\r\n" +
+                               kStamp + " START: /opt/kvern/tavlesrv\r\n" +
+                               kStamp + " second\r\n" +
+                               kStamp + " " + trace + "\r\n");
+}
+
+TEST_F(LogTest, ClearLogLeavesOneLineThenTheLaterLines) {
+    WriteFileBytes(LogPath(), "old 1\r\nold 2\r\n");
+    Log log(MakeOptions());
+    log.SetLogToFile(true);
+    log.LogLine("before the clear");
+    log.ClearLog();
+    // The clear line is in the file at once, in Windows-1252 (Ø = 0xD8).
+    const std::string clearLine = kStamp + " LOGGFIL T\xD8MT (TextFile.ClearLog).\r\n";
+    EXPECT_EQ(FileBytes(), clearLine);
+
+    log.LogLine("after");
+    ASSERT_TRUE(log.SaveLog());
+    EXPECT_EQ(FileBytes(), clearLine + kStamp + " after\r\n");
+}
+
+TEST_F(LogTest, ClearLogWritesTheFileEvenWhileLoggingIsOff) {
+    WriteFileBytes(LogPath(), "old\r\n");
+    Log log(MakeOptions());
+    log.ClearLog();
+    EXPECT_EQ(FileBytes(), kStamp + " LOGGFIL T\xD8MT (TextFile.ClearLog).\r\n");
+}
+
+TEST_F(LogTest, LogFileNameIsFoundOnceAndKept) {
+    Log log(MakeOptions());
+    EXPECT_EQ(log.LogFileName(), LogPath());
+    EXPECT_EQ(log.LogFileName(), LogPath());
+    log.SetLogToFile(true);
+    log.LogLine("x");
+    log.SaveLog();
+    log.SaveLog();
+    EXPECT_EQ(m_folderAsked.load(), 1);
+}
+
+TEST_F(LogTest, ProgramFileNameGetsTheLogExtension) {
+    Log::Options options = MakeOptions();
+    options.programFileName = "tavlesrv.exe";
+    Log log(std::move(options));
+    EXPECT_EQ(log.LogFileName(), m_logFolder + "tavlesrv.log");
+}
+
+TEST_F(LogTest, FileIsKeptCurrentWithoutSaveLog) {
+    Log log(MakeOptions(std::chrono::milliseconds(20)));
+    log.SetLogToFile(true);
+    log.LogLine("live");
+    const std::string expected = kStamp + " live\r\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (FileBytes() != expected && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(FileBytes(), expected);
+
+    // What was already appended is not written a second time at the end.
+    log.Finish();
+    EXPECT_EQ(FileBytes(), expected + kStamp + " LOGSTRING: \r\n");
+}
+
+TEST_F(LogTest, OldContentIsBroughtToCrLfOnSave) {
+    struct Case {
+        const char* old;
+        const char* canonical;
+    };
+    const Case cases[] = {
+        {"a\nb\n", "a\r\nb\r\n"},
+        {"a\r\nb", "a\r\nb\r\n"},
+        {"a\rb\r\n", "a\r\nb\r\n"},
+        {"a\n\nb", "a\r\n\r\nb\r\n"},
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.old)));
+        WriteFileBytes(LogPath(), c.old);
+        Log log(MakeOptions());
+        log.SetLogToFile(true);
+        log.LogLine("new");
+        ASSERT_TRUE(log.SaveLog());
+        EXPECT_EQ(FileBytes(), std::string(c.canonical) + kStamp + " new\r\n");
+    }
+}
+
+TEST_F(LogTest, UnwritableFileKeepsTheLinesForALaterSave) {
+    // The log folder's path runs through a regular file, so nothing below it can be made.
+    const std::string blocker = m_dir.folder() + "blocker";
+    WriteFileBytes(blocker, "not a folder");
+    m_logFolder = blocker + "/";
+
+    Log log(MakeOptions());
+    log.SetLogToFile(true);
+    log.LogLine("one");
+    EXPECT_FALSE(log.SaveLog());
+    log.LogLine("two");
+    EXPECT_FALSE(log.SaveLog());
+    EXPECT_EQ(log.PendingLines(), 2u);
+
+    // Once the folder can be used, the kept lines arrive in order, once.
+    fs::remove(blocker);
+    fs::create_directory(blocker);
+    ASSERT_TRUE(log.SaveLog());
+    EXPECT_EQ(log.PendingLines(), 0u);
+    EXPECT_EQ(ReadFileBytes(blocker + "/tavlesrv.log"), kStamp + " one\r\n" + kStamp + " two\r\n");
+}
+
+TEST_F(LogTest, PendingCapDropsTheOldestAndTheNextWriteSaysSo) {
+    const std::string blocker = m_dir.folder() + "blocker";
+    WriteFileBytes(blocker, "not a folder");
+    m_logFolder = blocker + "/";
+
+    Log::Options options = MakeOptions();
+    options.maxPendingLines = 3;
+    Log log(std::move(options));
+    log.SetLogToFile(true);
+    for (const char* text : {"l1", "l2", "l3", "l4", "l5"}) log.LogLine(text);
+    EXPECT_EQ(log.PendingLines(), 3u);
+    EXPECT_FALSE(log.SaveLog());
+    log.LogLine("l6");
+    EXPECT_EQ(log.PendingLines(), 3u);
+
+    fs::remove(blocker);
+    fs::create_directory(blocker);
+    ASSERT_TRUE(log.SaveLog());
+    const std::vector<std::string> lines = SplitCrLf(ReadFileBytes(blocker + "/tavlesrv.log"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind(kStamp + " FEIL: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(" 3 "), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], kStamp + " l4");
+    EXPECT_EQ(lines[2], kStamp + " l5");
+    EXPECT_EQ(lines[3], kStamp + " l6");
+}
+
+TEST_F(LogTest, TextIsWrittenInWindows1252) {
+    Log log(MakeOptions());
+    log.SetLogToFile(true);
+    log.LogLine("blåbærsyltetøy ÆØÅ €");
+    ASSERT_TRUE(log.SaveLog());
+    EXPECT_EQ(FileBytes(), kStamp + " bl\xE5" "b\xE6rsyltet\xF8y \xC6\xD8\xC5 \x80\r\n");
+}
+
+TEST_F(LogTest, ConcurrentLinesAreAllWrittenOnce) {
+    constexpr int kThreads = 8;
+    constexpr int kLinesEach = 500;
+    // A short interval lets the background writer run while the threads log.
+    Log log(MakeOptions(std::chrono::milliseconds(1)));
+    log.SetLogToFile(true);
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&log, t] {
+                for (int i = 0; i < kLinesEach; ++i) {
+                    std::string text = "t";
+                    text.append(std::to_string(t)).append("-").append(std::to_string(i));
+                    log.LogLine(text);
+                }
+            });
+    }
+    ASSERT_TRUE(log.SaveLog());
+
+    const std::string bytes = FileBytes();
+    ASSERT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+    const std::vector<std::string> lines = SplitCrLf(bytes);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLinesEach));
+    const std::set<std::string> distinct(lines.begin(), lines.end());
+    EXPECT_EQ(distinct.size(), lines.size());
+    EXPECT_TRUE(distinct.count(kStamp + " t7-499"));
+    EXPECT_TRUE(distinct.count(kStamp + " t0-0"));
+}
+
+TEST_F(LogTest, HookDropsLinesWithoutAProcessLogAndForwardsWithOne) {
+    SetProcessLog(nullptr);
+    EXPECT_EQ(LogLine("nobody listens"), -1);
+
+    Log log(MakeOptions());
+    log.SetLogToFile(true);
+    SetProcessLog(&log);
+    EXPECT_EQ(LogLine("through the hook"), 0);
+    ProcessLogSink()("through the sink");
+    SetProcessLog(nullptr);
+    EXPECT_EQ(LogLine("after"), -1);
+
+    ASSERT_TRUE(log.SaveLog());
+    EXPECT_EQ(FileBytes(), kStamp + " through the hook\r\n" + kStamp + " through the sink\r\n");
+}
+
+}  // namespace
+}  // namespace tavlesrv

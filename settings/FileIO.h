@@ -5,6 +5,10 @@
 
 namespace tavlesrv {
 
+// Reads a regular file whole. ENOENT when it does not exist; EISDIR and the like when the
+// path is something else; never throws.
+std::error_code ReadWholeFile(const std::string& path, std::string& bytes);
+
 // Replaces target with bytes through a temporary file in the same folder (write, fsync,
 // rename), keeping the old file's permission bits: a reader or a crash sees the old file or
 // the new one, never half of one.

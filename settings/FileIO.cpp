@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "FileIO.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,6 +7,35 @@
 #include <cerrno>
 
 namespace tavlesrv {
+
+std::error_code ReadWholeFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {errno, std::generic_category()};
+    struct stat info {};
+    int code = 0;
+    if (::fstat(fd, &info) != 0) {
+        code = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        code = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    } else {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                code = errno;
+                break;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (code != 0) bytes.clear();
+    return {code, std::generic_category()};
+}
 
 std::error_code WriteFileAtomically(const std::string& target, const std::string& bytes) {
     std::string temporary = target + ".tmp-XXXXXX";
