@@ -77,13 +77,18 @@ int Log::LogLine(std::string_view text) {
     line.reserve(line.size() + 1 + text.size());
     line += ' ';
     line += text;
-    std::lock_guard lock(m_mutex);
-    if (m_pending.size() >= m_options.maxPendingLines) {
-        // The file has been unwritable for a long time: keep memory bounded.
-        m_pending.erase(m_pending.begin());
-        ++m_dropped;
+    bool wakeWriter = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_pending.size() >= m_options.maxPendingLines) {
+            // The file has been unwritable for a long time: keep memory bounded.
+            m_pending.pop_front();
+            ++m_dropped;
+        }
+        m_pending.push_back(std::move(line));
+        wakeWriter = m_pending.size() == m_options.eagerFlushLines;
     }
-    m_pending.push_back(std::move(line));
+    if (wakeWriter) m_wake.notify_one();
     return 0;
 }
 
@@ -117,7 +122,7 @@ bool Log::SaveLog() {
 
 // Called with m_fileMutex held.
 bool Log::WritePending() {
-    std::vector<std::string> lines;
+    std::deque<std::string> lines;
     std::size_t dropped = 0;
     {
         std::lock_guard lock(m_mutex);
@@ -157,10 +162,9 @@ bool Log::WritePending() {
         m_pending.insert(m_pending.begin(), std::make_move_iterator(lines.begin()),
                          std::make_move_iterator(lines.end()));
         m_dropped += dropped;
-        if (m_pending.size() > m_options.maxPendingLines) {
-            const std::size_t excess = m_pending.size() - m_options.maxPendingLines;
-            m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<long>(excess));
-            m_dropped += excess;
+        while (m_pending.size() > m_options.maxPendingLines) {
+            m_pending.pop_front();
+            ++m_dropped;
         }
         return false;
     }
@@ -179,13 +183,22 @@ void Log::Finish() {
 void Log::FlushLoop(std::stop_token stop) {
     while (!stop.stop_requested()) {
         {
-            std::unique_lock lock(m_wakeMutex);
+            std::unique_lock lock(m_mutex);
+            m_wake.wait_for(lock, stop, m_options.flushInterval,
+                            [this] { return m_pending.size() >= m_options.eagerFlushLines; });
+            if (stop.stop_requested()) break;
+            if (m_pending.empty()) continue;
+        }
+        bool written = false;
+        {
+            std::lock_guard fileLock(m_fileMutex);
+            written = WritePending();
+        }
+        if (!written) {
+            // Do not spin on a file that cannot be written: wait out the interval.
+            std::unique_lock lock(m_mutex);
             m_wake.wait_for(lock, stop, m_options.flushInterval, [] { return false; });
         }
-        if (stop.stop_requested()) break;
-        if (PendingLines() == 0) continue;
-        std::lock_guard fileLock(m_fileMutex);
-        WritePending();
     }
 }
 

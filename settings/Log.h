@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -32,6 +33,8 @@ public:
         std::string programFileName = "tavlesrv";
         // How often new lines are appended to the file; zero: only on SaveLog.
         std::chrono::milliseconds flushInterval{2000};
+        // This many waiting lines wake the writer before its interval is up.
+        std::size_t eagerFlushLines = 8192;
         // Lines kept while the file cannot be written; the oldest go first.
         std::size_t maxPendingLines = 200000;
     };
@@ -74,7 +77,7 @@ private:
     std::atomic<bool> m_verbose{false};
 
     mutable std::mutex m_mutex;  // the lines in memory
-    std::vector<std::string> m_pending;
+    std::deque<std::string> m_pending;
     std::size_t m_dropped = 0;
     std::string m_startTrace = "LOGSTRING: ";
 
@@ -84,8 +87,7 @@ private:
     std::once_flag m_nameOnce;
     std::string m_fileName;
 
-    std::condition_variable_any m_wake;
-    std::mutex m_wakeMutex;
+    std::condition_variable_any m_wake;  // waited on with m_mutex
     std::jthread m_flusher;
 };
 
