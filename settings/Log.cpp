@@ -1,5 +1,6 @@
 #include "Log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
@@ -57,6 +58,7 @@ LogSink ProcessLogSink() {
 }
 
 Log::Log(Options options) : m_options(std::move(options)) {
+    m_options.eagerFlushLines = std::max<std::size_t>(m_options.eagerFlushLines, 1);
     if (m_options.flushInterval.count() > 0)
         m_flusher = std::jthread([this](std::stop_token stop) { FlushLoop(stop); });
 }

@@ -1,5 +1,7 @@
 #include "TextFile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <mutex>
 #include <shared_mutex>
@@ -37,8 +39,17 @@ void SetTextFileFailureHandler(TextFileFailureHandler handler) {
 int OpenTextRead(TextFile& file, const std::string& path) {
     file.m_file.reset(std::fopen(path.c_str(), "rb"));
     file.m_path = path;
-    if (file.m_file) return 0;
-    const int code = Fail(errno);
+    int code = 0;
+    struct stat info {};
+    if (!file.m_file) {
+        code = Fail(errno);
+    } else if (::fstat(::fileno(file.m_file.get()), &info) == 0 && S_ISDIR(info.st_mode)) {
+        // Linux opens a folder for reading; it is still not a text file.
+        file.m_file.reset();
+        code = EISDIR;
+    } else {
+        return 0;
+    }
     ReportFailure("Feil under åpning av " + path + "  (FEILNR.: " + std::to_string(code) + ")");
     return code;
 }

@@ -1,1 +1,207 @@
-//
+// Runs the built program as a separate process and checks what it leaves on disk.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "settings/IniDocument.h"
+#include "settings/TextCodec.h"
+#include "tests/support/TempDir.h"
+
+namespace tavlesrv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+std::vector<std::string> SplitCrLf(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t end = bytes.find("\r\n", pos);
+        if (end == std::string::npos) end = bytes.size();
+        lines.push_back(bytes.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    return lines;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Every line break is CR LF and the text ends with one.
+bool OnlyCrLf(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')) return false;
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return false;
+    }
+    return EndsWith(bytes, "\r\n");
+}
+
+class ProgramRunTest : public ::testing::Test {
+protected:
+    ProgramRunTest()
+        : m_appData(m_dir.folder() + "appdata"),
+          m_profile(m_dir.folder() + "profile"),
+          m_work(m_dir.folder() + "work") {
+        fs::create_directories(m_work);
+        fs::create_directories(m_profile);
+        WriteFileBytes(m_work + "/solbrekk.ini", "[STANDARD]\r\nLogToFile=1\r\n");
+    }
+
+    ~ProgramRunTest() override {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    void Start() {
+        const std::string program = TAVLESRV_BINARY;
+        std::vector<std::string> environment = {
+            "APPDATA=" + m_appData,     "USERPROFILE=" + m_profile,   "HOME=" + m_profile,
+            "USERNAME=testbruker",      "COMPUTERNAME=testmaskin",    "USERDOMAIN=testdomene",
+            "TEMP=" + m_dir.folder(),   "QT_QPA_PLATFORM=offscreen",
+        };
+        if (const char* path = std::getenv("PATH")) environment.push_back(std::string("PATH=") + path);
+        std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        const std::string work = m_work;
+
+        m_pid = fork();
+        ASSERT_GE(m_pid, 0) << "fork failed: " << errno;
+        if (m_pid == 0) {
+            // Only async-signal-safe calls between fork and exec.
+            if (chdir(work.c_str()) != 0) _exit(126);
+            execve(program.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+    }
+
+    // Waits until the log file holds the given text; false when the program died or the
+    // generous deadline passed.
+    bool WaitForLog(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (ReadFileBytes(LogPath()).find(text) != std::string::npos) return true;
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // Sends the signal and returns the wait status.
+    int Stop(int signal) {
+        kill(m_pid, signal);
+        int status = 0;
+        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        return status;
+    }
+
+    std::string LogPath() const { return m_appData + "/Solbrekk/log/tavlesrv.log"; }
+    std::string IniPath() const { return m_work + "/solbrekk.ini"; }
+
+    static IniDocument ParseIni(const std::string& path) {
+        return IniDocument::Parse(cp1252ToUtf8(ReadFileBytes(path)));
+    }
+    static std::string Value(const IniDocument& document, const char* section, const char* key) {
+        const std::string* value = document.Find(section, key);
+        return value ? *value : "<missing>";
+    }
+
+    // The start lines as the program writes them (stamps aside).
+    std::vector<std::string> StartTexts() const {
+        return {" START: " + fs::canonical(TAVLESRV_BINARY).string(),
+                " INIFIL: " + fs::canonical(m_work).string() + "/solbrekk.ini", " BRUKER: testbruker"};
+    }
+
+    TempDir m_dir;
+    std::string m_appData;
+    std::string m_profile;
+    std::string m_work;
+    pid_t m_pid = -1;
+};
+
+TEST_F(ProgramRunTest, EndSignalsEndTheRunNormally) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove(LogPath());
+        Start();
+        ASSERT_TRUE(WaitForLog(" BRUKER: ")) << "the program did not start";
+        const int status = Stop(signal);
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+
+        const IniDocument settings = ParseIni(IniPath());
+        EXPECT_EQ(Value(settings, "STANDARD", "TemperaryAutoLogon"), "0");
+        EXPECT_EQ(Value(settings, "STANDARD", "LogonIniFile"), "localhost.ini");
+        EXPECT_EQ(Value(settings, "FOLDERS", "log_folder"), m_appData + "/Solbrekk/log");
+        EXPECT_NE(Value(settings, "INI_SELF", "MODIFIED_TIME"), "<missing>");
+
+        const std::string bytes = ReadFileBytes(LogPath());
+        EXPECT_TRUE(OnlyCrLf(bytes));
+        const std::vector<std::string> lines = SplitCrLf(bytes);
+        ASSERT_EQ(lines.size(), 4u) << bytes;
+        const std::vector<std::string> texts = StartTexts();
+        for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_TRUE(EndsWith(lines[i], texts[i])) << lines[i];
+
+        // The last line is the start trace with its four marks in order.
+        const std::string& trace = lines.back();
+        const std::size_t logstring = trace.find(" LOGSTRING:  hs_basic_START: ");
+        const std::size_t basicStop = trace.find(" hs_basic_STOP: ");
+        const std::size_t regStart = trace.find(" hs_reg_Start: ");
+        const std::size_t regStop = trace.find(" hs_reg_Stop: ");
+        ASSERT_NE(logstring, std::string::npos) << trace;
+        EXPECT_LT(logstring, basicStop);
+        EXPECT_LT(basicStop, regStart);
+        EXPECT_LT(regStart, regStop);
+        EXPECT_NE(regStop, std::string::npos) << trace;
+    }
+}
+
+TEST_F(ProgramRunTest, KilledRunLeavesACurrentLogAndACompleteSettingsFile) {
+    Start();
+    // The start lines reach the file while the program runs, without any exit.
+    ASSERT_TRUE(WaitForLog(" BRUKER: ")) << "the program did not start";
+    const int status = Stop(SIGKILL);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const std::vector<std::string> lines = SplitCrLf(ReadFileBytes(LogPath()));
+    ASSERT_EQ(lines.size(), 3u);
+    const std::vector<std::string> texts = StartTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_TRUE(EndsWith(lines[i], texts[i])) << lines[i];
+
+    // The settings file was last written by the log-folder lookup at start: whole, not half.
+    const std::string bytes = ReadFileBytes(IniPath());
+    EXPECT_TRUE(OnlyCrLf(bytes));
+    EXPECT_TRUE(EndsWith(bytes, "\r\n\r\n"));
+    const IniDocument settings = ParseIni(IniPath());
+    EXPECT_EQ(Value(settings, "STANDARD", "LogToFile"), "1");
+    EXPECT_NE(Value(settings, "INI_SELF", "MODIFIED_TIME"), "<missing>");
+    EXPECT_EQ(Value(settings, "FOLDERS", "log_folder"), m_appData + "/Solbrekk/log");
+    // No exit ran, so the exit values are not there.
+    EXPECT_EQ(Value(settings, "STANDARD", "LogonIniFile"), "<missing>");
+}
+
+}  // namespace
+}  // namespace tavlesrv

@@ -153,6 +153,20 @@ TEST_F(LogTest, FileIsKeptCurrentWithoutSaveLog) {
     EXPECT_EQ(FileBytes(), expected + kStamp + " LOGSTRING: \r\n");
 }
 
+TEST_F(LogTest, ManyWaitingLinesWakeTheWriterBeforeItsInterval) {
+    // An interval no test run reaches: only the line count can bring the lines out.
+    Log::Options options = MakeOptions(std::chrono::hours(1));
+    options.eagerFlushLines = 4;
+    Log log(std::move(options));
+    log.SetLogToFile(true);
+    for (const char* text : {"a", "b", "c", "d"}) log.LogLine(text);
+    const std::string expected = kStamp + " a\r\n" + kStamp + " b\r\n" + kStamp + " c\r\n" + kStamp + " d\r\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (FileBytes() != expected && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(FileBytes(), expected);
+}
+
 TEST_F(LogTest, OldContentIsBroughtToCrLfOnSave) {
     struct Case {
         const char* old;

@@ -161,3 +161,23 @@ TEST_F(TextFileTest, WrittenLinesReadBackUnchanged) {
 
 }  // namespace
 }  // namespace tavlesrv
+
+namespace tavlesrv {
+namespace {
+
+TEST(TextFileFolder, OpeningAFolderForReadingFailsWithItsMessage) {
+    test::TempDir dir;
+    std::vector<std::string> messages;
+    SetTextFileFailureHandler([&](const std::string& message) { messages.push_back(message); });
+    TextFile file;
+    const int code = OpenTextRead(file, dir.path().string());
+    SetTextFileFailureHandler(nullptr);
+    EXPECT_EQ(code, EISDIR);
+    EXPECT_FALSE(file.IsOpen());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Feil under åpning av " + dir.path().string() + "  (FEILNR.: " +
+                               std::to_string(EISDIR) + ")");
+}
+
+}  // namespace
+}  // namespace tavlesrv
