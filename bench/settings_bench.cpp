@@ -14,7 +14,8 @@ namespace {
 using namespace tavlesrv;
 
 std::string TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavlesrv-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tavlesrv-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     return pattern + "/";
 }

@@ -17,7 +17,9 @@ std::string FormatTime(const DateTime& when) {
     return buffer;
 }
 
-std::string FormatDateTime(const DateTime& when) { return FormatDate(when) + ' ' + FormatTime(when); }
+std::string FormatDateTime(const DateTime& when) {
+    return FormatDate(when) + ' ' + FormatTime(when);
+}
 
 DateTime SystemNow() {
     const std::time_t now = std::time(nullptr);

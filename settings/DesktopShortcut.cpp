@@ -26,9 +26,13 @@ std::string DesktopEntryText(const std::string& programPath) {
     const std::string name = std::filesystem::path(programPath).filename().string();
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=" + name + "\n"
+           "Name=" +
+           name +
+           "\n"
            "Comment=Dokumentserver\n"
-           "Exec=" + QuoteExec(programPath) + "\n"
+           "Exec=" +
+           QuoteExec(programPath) +
+           "\n"
            "Terminal=false\n";
 }
 

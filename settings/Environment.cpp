@@ -41,7 +41,8 @@ std::string loginName() {
 }
 
 std::string replaceFirst(std::string text, const std::string& what, const std::string& with) {
-    if (const auto at = text.find(what); at != std::string::npos) text.replace(at, what.size(), with);
+    if (const auto at = text.find(what); at != std::string::npos)
+        text.replace(at, what.size(), with);
     return text;
 }
 

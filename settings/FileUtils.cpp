@@ -11,9 +11,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <utility>
+
+#include "LogHook.h"
 
 namespace tavlesrv {
 
@@ -57,6 +60,20 @@ bool closeRangeFrom3() {
 #else
     return false;
 #endif
+}
+
+bool ProgramInPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        if (access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 }  // namespace
@@ -150,6 +167,9 @@ void ShellOpen(const std::string& file, const std::string& parameters, const std
     const std::vector<std::string> argv = {"xdg-open", file};
     if (launcher) {
         launcher(argv, workingFolder);
+    } else if (!ProgramInPath(argv[0])) {
+        // Without a desktop there may be nothing to open files with; the operator should know.
+        LogLine("FEIL: kan ikke åpne " + file + " (xdg-open finnes ikke)");
     } else {
         LaunchDetached(argv, workingFolder);
     }

@@ -40,7 +40,8 @@ std::string FolderNameToPath(std::string_view name) {
 int mkdirsafe(const std::string& path, const LogSink& log) {
     if (::mkdir(path.c_str(), 0777) != 0) {
         const int code = errno;
-        if (log) log("FEIL: [mkdirsafe:" + std::to_string(code) + "] kan ikke opprette mappen " + path);
+        if (log)
+            log("FEIL: [mkdirsafe:" + std::to_string(code) + "] kan ikke opprette mappen " + path);
         return code;
     }
     if (log) log("Oppretter mappen " + path);

@@ -33,7 +33,8 @@ std::string Canonical(std::string_view bytes) {
         if (end == std::string_view::npos) end = bytes.size();
         out.append(bytes.substr(pos, end - pos));
         out += "\r\n";
-        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n')
+        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
+            bytes[end + 1] == '\n')
             ++end;
         pos = end + 1;
     }
@@ -135,7 +136,8 @@ bool Log::WritePending() {
     std::string bytes;
     if (dropped > 0)
         bytes += utf8ToCp1252(Stamp() + " FEIL: loggfilen kunne ikke skrives; " +
-                              std::to_string(dropped) + " eldre linjer er tapt") + "\r\n";
+                              std::to_string(dropped) + " eldre linjer er tapt") +
+                 "\r\n";
     for (const std::string& line : lines) {
         bytes += utf8ToCp1252(line);
         bytes += "\r\n";

@@ -81,7 +81,7 @@ private:
     std::size_t m_dropped = 0;
     std::string m_startTrace = "LOGSTRING: ";
 
-    std::mutex m_fileMutex;  // the file; taken before m_mutex, never after
+    std::mutex m_fileMutex;      // the file; taken before m_mutex, never after
     bool m_fileChecked = false;  // the file's old content is known to be in canonical form
     bool m_rewrite = false;      // the file must be replaced, not appended to
     std::once_flag m_nameOnce;

@@ -35,7 +35,8 @@ std::string& SectionOfThread(std::uint64_t storeId) {
     return t_sections.back().section;
 }
 
-const char* const kStampKeys[] = {"TIME", "NAME", "PROGRAM", "USER", "INIVERSION", "BUILD", "LOGIN"};
+const char* const kStampKeys[] = {"TIME",       "NAME",  "PROGRAM", "USER",
+                                  "INIVERSION", "BUILD", "LOGIN"};
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -59,7 +60,8 @@ bool SettingsStore::ParseInteger(std::string_view text, int& result) {
         const std::string_view digits = text.substr(2);
         if (digits.size() > 8) return false;
         std::uint32_t value = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
         if (error != std::errc() || end != digits.data() + digits.size()) return false;
         result = static_cast<int>(value);
         return true;
@@ -102,8 +104,8 @@ void SettingsStore::OpenSettings(const std::string& path) {
 
     std::string bytes;
     const std::error_code error = ReadWholeFile(path, bytes);
-    const bool exists = error != std::errc::no_such_file_or_directory &&
-                        error != std::errc::not_a_directory;
+    const bool exists =
+        error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory;
     if (error && exists) {
         // A file we cannot read must not be replaced by an empty one on the next flush.
         m_unreadable = true;
@@ -190,7 +192,8 @@ bool SettingsStore::UpdateFile(bool quiet) {
     }
     if (IsReadOnly()) {
         if (!quiet && !m_readOnlyReported)
-            Report("FEIL: innstillingsfilen " + m_settingsFile + " er skrivebeskyttet og blir ikke lagret");
+            Report("FEIL: innstillingsfilen " + m_settingsFile +
+                   " er skrivebeskyttet og blir ikke lagret");
         m_readOnlyReported = true;
         return false;
     }
@@ -201,7 +204,8 @@ bool SettingsStore::UpdateFile(bool quiet) {
         const fs::path resolved = fs::canonical(target, ignored);
         if (!ignored) target = resolved.string();
     }
-    const std::error_code error = WriteFileAtomically(target, encodeFile(m_document.Serialize(), m_encoding));
+    const std::error_code error =
+        WriteFileAtomically(target, encodeFile(m_document.Serialize(), m_encoding));
     if (error) {
         if (!quiet)
             Report("FEIL: kan ikke skrive innstillingsfilen " + m_settingsFile + "  (" +
@@ -211,9 +215,7 @@ bool SettingsStore::UpdateFile(bool quiet) {
     return true;
 }
 
-void SettingsStore::SelectSection(std::string_view section) {
-    SectionOfThread(m_id) = section;
-}
+void SettingsStore::SelectSection(std::string_view section) { SectionOfThread(m_id) = section; }
 
 void SettingsStore::SelectStandardSection() { SelectSection(kStandard); }
 
@@ -241,9 +243,13 @@ void SettingsStore::PutSetting(std::string_view key, std::string_view value) {
     WriteString(SectionOfThread(m_id), key, value);
 }
 
-void SettingsStore::PutSettingBool(std::string_view key, bool value) { PutSetting(key, value ? "1" : "0"); }
+void SettingsStore::PutSettingBool(std::string_view key, bool value) {
+    PutSetting(key, value ? "1" : "0");
+}
 
-void SettingsStore::PutSettingInt(std::string_view key, int value) { PutSetting(key, std::to_string(value)); }
+void SettingsStore::PutSettingInt(std::string_view key, int value) {
+    PutSetting(key, std::to_string(value));
+}
 
 std::string SettingsStore::ReadString(std::string_view section, std::string_view key,
                                       std::string_view defaultValue) const {
@@ -252,11 +258,13 @@ std::string SettingsStore::ReadString(std::string_view section, std::string_view
     return value ? *value : std::string(defaultValue);
 }
 
-bool SettingsStore::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
+bool SettingsStore::ReadBool(std::string_view section, std::string_view key,
+                             bool defaultValue) const {
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-int SettingsStore::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
+int SettingsStore::ReadInteger(std::string_view section, std::string_view key,
+                               int defaultValue) const {
     std::lock_guard lock(m_mutex);
     const std::string* value = Find(section, key);
     int result = defaultValue;
@@ -264,7 +272,8 @@ int SettingsStore::ReadInteger(std::string_view section, std::string_view key, i
     return defaultValue;
 }
 
-void SettingsStore::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+void SettingsStore::WriteString(std::string_view section, std::string_view key,
+                                std::string_view value) {
     std::lock_guard lock(m_mutex);
     m_document.Set(section, key, value);
 }

@@ -38,7 +38,9 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
     CommandLine result;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        const auto next = [&] { return i + 1 < arguments.size() ? arguments[i + 1] : std::string(); };
+        const auto next = [&] {
+            return i + 1 < arguments.size() ? arguments[i + 1] : std::string();
+        };
         if (argument == "--debug") result.debug = true;
         if (argument == "-install") result.install = true;
         if (argument == "--caption") result.captionOverride = next();
@@ -52,8 +54,10 @@ DesktopBounds MeasureDesktopBounds(const ScreenInfo& screens) {
     for (const ScreenRect& monitor : screens.Monitors()) {
         if (monitor.left < bounds.MinLeft) bounds.MinLeft = monitor.left;
         if (monitor.top < bounds.MinTop) bounds.MinTop = monitor.top;
-        if (monitor.width - std::abs(monitor.left) > bounds.MaxWidth) bounds.MaxWidth = monitor.width;
-        if (monitor.height - std::abs(monitor.top) > bounds.MaxHeight) bounds.MaxHeight = monitor.height;
+        if (monitor.width - std::abs(monitor.left) > bounds.MaxWidth)
+            bounds.MaxWidth = monitor.width;
+        if (monitor.height - std::abs(monitor.top) > bounds.MaxHeight)
+            bounds.MaxHeight = monitor.height;
     }
     return bounds;
 }
@@ -61,15 +65,15 @@ DesktopBounds MeasureDesktopBounds(const ScreenInfo& screens) {
 const std::vector<std::string>& InstallFolderTree() {
     // The sibling programs' own data and template folders are not part of this program.
     static const std::vector<std::string> tree = {
-        "archive",     "backup",       "data",         "data\\docs",  "data\\tfm",
-        "etc",         "export",       "export\\xml",  "export\\pdf", "export\\csv",
-        "export\\html", "export\\html\\varer", "import", "images",    "spool",
-        "tmp",         "xml",          "log",          "maler",       "maler\\docs"};
+        "archive",     "backup",      "data",         "data\\docs",
+        "data\\tfm",   "etc",         "export",       "export\\xml",
+        "export\\pdf", "export\\csv", "export\\html", "export\\html\\varer",
+        "import",      "images",      "spool",        "tmp",
+        "xml",         "log",         "maler",        "maler\\docs"};
     return tree;
 }
 
-StartupConfiguration::StartupConfiguration(StartupOptions options)
-    : m_options(std::move(options)) {
+StartupConfiguration::StartupConfiguration(StartupOptions options) : m_options(std::move(options)) {
     if (m_options.workingFolder.empty()) m_options.workingFolder = CurrentFolder();
     m_options.workingFolder = WithSlash(m_options.workingFolder);
     if (!m_options.environment) m_ownEnvironment = std::make_unique<Environment>();
@@ -117,7 +121,8 @@ StartupConfiguration::StartupConfiguration(StartupOptions options)
     if (m_options.setDialogPalette) m_options.setDialogPalette();
     SetUpLog();
     if (m_commandLine.install) CreateFolderTree();
-    if (!m_log->VerboseLogging()) m_log->SetVerboseLogging(m_store->GetSettingBool("VerboseLogging"));
+    if (!m_log->VerboseLogging())
+        m_log->SetVerboseLogging(m_store->GetSettingBool("VerboseLogging"));
 
     m_log->LogLine("START: " + m_options.programPath);
     m_log->LogLine("INIFIL: " + m_store->SettingsFile());

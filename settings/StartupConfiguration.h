@@ -37,9 +37,9 @@ struct DesktopBounds {
 DesktopBounds MeasureDesktopBounds(const ScreenInfo& screens);
 
 struct StartupOptions {
-    std::vector<std::string> arguments;  // without the program name
-    std::string programPath;             // full path of the running program
-    std::string workingFolder;           // the current folder; empty: asked from the system
+    std::vector<std::string> arguments;        // without the program name
+    std::string programPath;                   // full path of the running program
+    std::string workingFolder;                 // the current folder; empty: asked from the system
     const Environment* environment = nullptr;  // null: the process environment
     const ScreenInfo* screens = nullptr;       // null: the headless default
     Clock clock = SystemClock();

@@ -38,7 +38,8 @@ std::vector<std::string> SplitCrLf(const std::string& bytes) {
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // Every line break is CR LF and the text ends with one.
@@ -71,11 +72,12 @@ protected:
     void Start() {
         const std::string program = TAVLESRV_BINARY;
         std::vector<std::string> environment = {
-            "APPDATA=" + m_appData,     "USERPROFILE=" + m_profile,   "HOME=" + m_profile,
-            "USERNAME=testbruker",      "COMPUTERNAME=testmaskin",    "USERDOMAIN=testdomene",
-            "TEMP=" + m_dir.folder(),   "QT_QPA_PLATFORM=offscreen",
+            "APPDATA=" + m_appData,   "USERPROFILE=" + m_profile,  "HOME=" + m_profile,
+            "USERNAME=testbruker",    "COMPUTERNAME=testmaskin",   "USERDOMAIN=testdomene",
+            "TEMP=" + m_dir.folder(), "QT_QPA_PLATFORM=offscreen",
         };
-        if (const char* path = std::getenv("PATH")) environment.push_back(std::string("PATH=") + path);
+        if (const char* path = std::getenv("PATH"))
+            environment.push_back(std::string("PATH=") + path);
         std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
         std::vector<char*> envp;
         for (std::string& entry : environment) envp.push_back(entry.data());
@@ -132,7 +134,8 @@ protected:
     // The start lines as the program writes them (stamps aside).
     std::vector<std::string> StartTexts() const {
         return {" START: " + fs::canonical(TAVLESRV_BINARY).string(),
-                " INIFIL: " + fs::canonical(m_work).string() + "/solbrekk.ini", " BRUKER: testbruker"};
+                " INIFIL: " + fs::canonical(m_work).string() + "/solbrekk.ini",
+                " BRUKER: testbruker"};
     }
 
     TempDir m_dir;
@@ -163,7 +166,8 @@ TEST_F(ProgramRunTest, EndSignalsEndTheRunNormally) {
         const std::vector<std::string> lines = SplitCrLf(bytes);
         ASSERT_EQ(lines.size(), 4u) << bytes;
         const std::vector<std::string> texts = StartTexts();
-        for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_TRUE(EndsWith(lines[i], texts[i])) << lines[i];
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_TRUE(EndsWith(lines[i], texts[i])) << lines[i];
 
         // The last line is the start trace with its four marks in order.
         const std::string& trace = lines.back();
@@ -189,7 +193,8 @@ TEST_F(ProgramRunTest, KilledRunLeavesACurrentLogAndACompleteSettingsFile) {
     const std::vector<std::string> lines = SplitCrLf(ReadFileBytes(LogPath()));
     ASSERT_EQ(lines.size(), 3u);
     const std::vector<std::string> texts = StartTexts();
-    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_TRUE(EndsWith(lines[i], texts[i])) << lines[i];
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_TRUE(EndsWith(lines[i], texts[i])) << lines[i];
 
     // The settings file was last written by the log-folder lookup at start: whole, not half.
     const std::string bytes = ReadFileBytes(IniPath());

@@ -19,7 +19,9 @@ using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 class FolderRegistryTest : public ::testing::Test {
 protected:
@@ -33,7 +35,8 @@ protected:
               return std::nullopt;
           }),
           m_store(MakeContext()),
-          m_folders(m_store, m_environment, [this](std::string_view line) { m_logged.emplace_back(line); }) {}
+          m_folders(m_store, m_environment,
+                    [this](std::string_view line) { m_logged.emplace_back(line); }) {}
 
     SettingsContext MakeContext() {
         SettingsContext context;
@@ -48,7 +51,9 @@ protected:
         m_store.OpenSettings(m_settingsPath);
     }
 
-    std::string Stored(const std::string& key) const { return m_store.ReadString("FOLDERS", key, "<missing>"); }
+    std::string Stored(const std::string& key) const {
+        return m_store.ReadString("FOLDERS", key, "<missing>");
+    }
 
     TempDir m_dir;
     std::string m_appData;
@@ -67,7 +72,8 @@ TEST_F(FolderRegistryTest, MissingKeyCreatesTheDefaultStoresItAndFlushes) {
     EXPECT_EQ(m_folders.FolderPath("log"), m_base + "log/");
     EXPECT_TRUE(fs::is_directory(m_base + "log"));
     EXPECT_EQ(Stored("log_folder"), m_base + "log");
-    EXPECT_TRUE(Contains(ReadFileBytes(m_settingsPath), "[FOLDERS]\r\nlog_folder=" + m_base + "log\r\n"));
+    EXPECT_TRUE(
+        Contains(ReadFileBytes(m_settingsPath), "[FOLDERS]\r\nlog_folder=" + m_base + "log\r\n"));
 }
 
 TEST_F(FolderRegistryTest, DefaultsByFolderName) {
@@ -91,7 +97,8 @@ TEST_F(FolderRegistryTest, DefaultsByFolderName) {
         EXPECT_EQ(path, c.stored.back() == '/' ? c.stored : c.stored + "/");
         EXPECT_TRUE(fs::is_directory(path));
         EXPECT_EQ(Stored(c.key), c.stored);
-        EXPECT_TRUE(Contains(ReadFileBytes(m_settingsPath), "\r\n" + c.key + "=" + c.stored + "\r\n"));
+        EXPECT_TRUE(
+            Contains(ReadFileBytes(m_settingsPath), "\r\n" + c.key + "=" + c.stored + "\r\n"));
     }
 }
 
@@ -181,12 +188,14 @@ TEST(MkdirSafeTest, LogsTheOutcomeAndReturnsTheCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         std::vector<std::string> logged;
-        EXPECT_EQ(mkdirsafe(c.path, [&](std::string_view line) { logged.emplace_back(line); }), c.code);
+        EXPECT_EQ(mkdirsafe(c.path, [&](std::string_view line) { logged.emplace_back(line); }),
+                  c.code);
         ASSERT_EQ(logged.size(), 1u);
         if (c.code == 0)
             EXPECT_EQ(logged[0], "Oppretter mappen " + c.path);
         else
-            EXPECT_EQ(logged[0], "FEIL: [mkdirsafe:" + std::to_string(c.code) + "] kan ikke opprette mappen " + c.path);
+            EXPECT_EQ(logged[0], "FEIL: [mkdirsafe:" + std::to_string(c.code) +
+                                     "] kan ikke opprette mappen " + c.path);
     }
     EXPECT_TRUE(fs::is_directory(dir.folder() + "new"));
 }

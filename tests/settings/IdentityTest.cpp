@@ -67,9 +67,9 @@ TEST(IdentityTest, CurrentUserIsFoundOncePerRun) {
 
 TEST(IdentityTest, MachineNamesAndFoldersComeFromTheEnvironment) {
     FakeEnvironment fake(Variables{{"USERNAME", "ola"},
-                          {"COMPUTERNAME", "kontor1"},
-                          {"USERDOMAIN", "solbrekk.local"},
-                          {"TEMP", "/var/tmp/ola"}});
+                                   {"COMPUTERNAME", "kontor1"},
+                                   {"USERDOMAIN", "solbrekk.local"},
+                                   {"TEMP", "/var/tmp/ola"}});
     const Identity identity(fake.environment(), "kari");
     EXPECT_EQ(identity.ComputerName(), "kontor1");
     EXPECT_EQ(identity.UserDomain(), "solbrekk.local");

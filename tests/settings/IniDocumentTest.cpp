@@ -29,39 +29,39 @@ TEST_P(IniReadTest, ReadsKeysAsTheFileFormatDefines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Format, IniReadTest,
-    ::testing::Values(
-        ReadCase{"plain", "[S]\r\nk=v\r\n", "S", "k", "v"},
-        ReadCase{"blanksAroundEquals", "[S]\nkey   =   value  \n", "S", "key", "value"},
-        ReadCase{"stripsControlCharacters", "\t[S]\t\n\t k=v\x01\n", "S", "k", "v"},
-        ReadCase{"namesIgnoreCase", "[standard]\nDoc_HTTP_Server_PORT=80\n", "STANDARD",
-                 "doc_http_server_port", "80"},
-        ReadCase{"sectionNameStripped", "[ S ]\nk=v\n", "S", "k", "v"},
-        ReadCase{"firstEqualsSplits", "[S]\nurl=a=b=c\n", "S", "url", "a=b=c"},
-        ReadCase{"emptyValue", "[S]\nk=\n", "S", "k", ""},
-        ReadCase{"commentSkipped", "[S]\n;k=v\n", "S", ";k", nullptr},
-        ReadCase{"indentedComment", "[S]\n   ; k=v\n", "S", "; k", nullptr},
-        ReadCase{"beforeFirstSection", "k=v\n[S]\n", "S", "k", nullptr},
-        ReadCase{"lineWithoutEquals", "[S]\njust text\n", "S", "just text", nullptr},
-        ReadCase{"repeatedSectionIgnored", "[S]\na=1\n[T]\nb=2\n[s]\na=9\nc=3\n[T]\n", "S", "c", nullptr},
-        ReadCase{"repeatedSectionKeepsFirst", "[S]\na=1\n[s]\na=9\n", "S", "a", "1"},
-        ReadCase{"repeatedKeyFirstWins", "[S]\na=1\nA=2\n", "S", "a", "1"},
-        ReadCase{"loneCrLineEnds", "[S]\ra=1\rb=2\r", "S", "b", "2"},
-        ReadCase{"bracketsInsideValue", "[S]\nk=[x]\n", "S", "k", "[x]"},
-        ReadCase{"missingSection", "[S]\nk=v\n", "T", "k", nullptr}),
+    ::testing::Values(ReadCase{"plain", "[S]\r\nk=v\r\n", "S", "k", "v"},
+                      ReadCase{"blanksAroundEquals", "[S]\nkey   =   value  \n", "S", "key",
+                               "value"},
+                      ReadCase{"stripsControlCharacters", "\t[S]\t\n\t k=v\x01\n", "S", "k", "v"},
+                      ReadCase{"namesIgnoreCase", "[standard]\nDoc_HTTP_Server_PORT=80\n",
+                               "STANDARD", "doc_http_server_port", "80"},
+                      ReadCase{"sectionNameStripped", "[ S ]\nk=v\n", "S", "k", "v"},
+                      ReadCase{"firstEqualsSplits", "[S]\nurl=a=b=c\n", "S", "url", "a=b=c"},
+                      ReadCase{"emptyValue", "[S]\nk=\n", "S", "k", ""},
+                      ReadCase{"commentSkipped", "[S]\n;k=v\n", "S", ";k", nullptr},
+                      ReadCase{"indentedComment", "[S]\n   ; k=v\n", "S", "; k", nullptr},
+                      ReadCase{"beforeFirstSection", "k=v\n[S]\n", "S", "k", nullptr},
+                      ReadCase{"lineWithoutEquals", "[S]\njust text\n", "S", "just text", nullptr},
+                      ReadCase{"repeatedSectionIgnored", "[S]\na=1\n[T]\nb=2\n[s]\na=9\nc=3\n[T]\n",
+                               "S", "c", nullptr},
+                      ReadCase{"repeatedSectionKeepsFirst", "[S]\na=1\n[s]\na=9\n", "S", "a", "1"},
+                      ReadCase{"repeatedKeyFirstWins", "[S]\na=1\nA=2\n", "S", "a", "1"},
+                      ReadCase{"loneCrLineEnds", "[S]\ra=1\rb=2\r", "S", "b", "2"},
+                      ReadCase{"bracketsInsideValue", "[S]\nk=[x]\n", "S", "k", "[x]"},
+                      ReadCase{"missingSection", "[S]\nk=v\n", "T", "k", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniDocument, WritesInFileOrderWithAnEmptyLineAfterEachSection) {
     IniDocument document = IniDocument::Parse("junk before\r\n[A]\r\nx=1\r\nfree text\r\ny=2\r\n");
     document.Set("a", "X", "changed");  // in place, case-insensitive
-    document.Set("A", "z", "3");         // appended to its section
-    document.Set("B", "k", "v");         // new section at the end
+    document.Set("A", "z", "3");        // appended to its section
+    document.Set("B", "k", "v");        // new section at the end
     EXPECT_EQ(document.Serialize(),
               "[A]\r\nx=changed\r\nfree text\r\ny=2\r\nz=3\r\n\r\n[B]\r\nk=v\r\n\r\n");
 }
 
 TEST(IniDocument, KeepsLinesItCannotReadAndDropsRepeatedSections) {
-    const IniDocument document =
-        IniDocument::Parse("[S]\nk=1\nk=2\nnot a key\n[T]\n[S]\nlost=1\n");
+    const IniDocument document = IniDocument::Parse("[S]\nk=1\nk=2\nnot a key\n[T]\n[S]\nlost=1\n");
     EXPECT_EQ(document.Serialize(), "[S]\r\nk=1\r\nk=2\r\nnot a key\r\n\r\n[T]\r\n\r\n");
 }
 

@@ -43,7 +43,8 @@ class LogTest : public ::testing::Test {
 protected:
     LogTest() : m_logFolder(m_dir.folder() + "log/") { fs::create_directories(m_logFolder); }
 
-    Log::Options MakeOptions(std::chrono::milliseconds flushInterval = std::chrono::milliseconds(0)) {
+    Log::Options MakeOptions(
+        std::chrono::milliseconds flushInterval = std::chrono::milliseconds(0)) {
         Log::Options options;
         options.clock = [] { return kNow; };
         options.logFolder = [this] {
@@ -89,13 +90,13 @@ TEST_F(LogTest, RunAppendsStampedLinesAndStartTraceAfterThePreviousContent) {
     EXPECT_EQ(log.LogLine("second"), 0);
     log.Finish();
 
-    const std::string trace = "LOGSTRING:  hs_basic_START: " + kStamp + " hs_basic_STOP: " + kStamp +
-                              " hs_reg_Start: " + kStamp + " hs_reg_Stop: " + kStamp;
+    const std::string trace = "LOGSTRING:  hs_basic_START: " + kStamp +
+                              " hs_basic_STOP: " + kStamp + " hs_reg_Start: " + kStamp +
+                              " hs_reg_Stop: " + kStamp;
     EXPECT_EQ(log.StartTrace(), trace);
-    EXPECT_EQ(FileBytes(), "01.01.2024 10:00:00 earlier\r\n" +
-                               kStamp + " START: /opt/kvern/tavlesrv\r\n" +
-                               kStamp + " second\r\n" +
-                               kStamp + " " + trace + "\r\n");
+    EXPECT_EQ(FileBytes(), "01.01.2024 10:00:00 earlier\r\n" + kStamp +
+                               " START: /opt/kvern/tavlesrv\r\n" + kStamp + " second\r\n" + kStamp +
+                               " " + trace + "\r\n");
 }
 
 TEST_F(LogTest, ClearLogLeavesOneLineThenTheLaterLines) {
@@ -160,7 +161,8 @@ TEST_F(LogTest, ManyWaitingLinesWakeTheWriterBeforeItsInterval) {
     Log log(std::move(options));
     log.SetLogToFile(true);
     for (const char* text : {"a", "b", "c", "d"}) log.LogLine(text);
-    const std::string expected = kStamp + " a\r\n" + kStamp + " b\r\n" + kStamp + " c\r\n" + kStamp + " d\r\n";
+    const std::string expected =
+        kStamp + " a\r\n" + kStamp + " b\r\n" + kStamp + " c\r\n" + kStamp + " d\r\n";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (FileBytes() != expected && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -173,12 +175,8 @@ TEST_F(LogTest, OldContentIsBroughtToCrLfOnSave) {
         const char* canonical;
     };
     const Case cases[] = {
-        {"a\nb\n", "a\r\nb\r\n"},
-        {"a\r\nb", "a\r\nb\r\n"},
-        {"a\rb\r\n", "a\r\nb\r\n"},
-        {"a\n\nb", "a\r\n\r\nb\r\n"},
-        {"a\r\nb\r\n", "a\r\nb\r\n"},
-        {"", ""},
+        {"a\nb\n", "a\r\nb\r\n"},     {"a\r\nb", "a\r\nb\r\n"},     {"a\rb\r\n", "a\r\nb\r\n"},
+        {"a\n\nb", "a\r\n\r\nb\r\n"}, {"a\r\nb\r\n", "a\r\nb\r\n"}, {"", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.old)));
@@ -245,7 +243,9 @@ TEST_F(LogTest, TextIsWrittenInWindows1252) {
     log.SetLogToFile(true);
     log.LogLine("blåbærsyltetøy ÆØÅ €");
     ASSERT_TRUE(log.SaveLog());
-    EXPECT_EQ(FileBytes(), kStamp + " bl\xE5" "b\xE6rsyltet\xF8y \xC6\xD8\xC5 \x80\r\n");
+    EXPECT_EQ(FileBytes(), kStamp +
+                               " bl\xE5"
+                               "b\xE6rsyltet\xF8y \xC6\xD8\xC5 \x80\r\n");
 }
 
 TEST_F(LogTest, ConcurrentLinesAreAllWrittenOnce) {

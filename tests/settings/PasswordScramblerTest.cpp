@@ -28,7 +28,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // ø (248) at position 1 stays in the 8-bit range: ù (249).
                       ScrambleCase{"norwegian", "ø", "zù2"},
                       // '~' (126) at position 1 gives 127, kept as itself.
-                      ScrambleCase{"shiftedTo127", "~", "z\x7F" "2"},
+                      ScrambleCase{"shiftedTo127", "~",
+                                   "z\x7F"
+                                   "2"},
                       // ~ at 2 lands on 128, stored as the code page's character 128.
                       ScrambleCase{"shiftedTo128", "a~", "zb€2"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -45,7 +47,8 @@ TEST_P(PlainPasswordTest, NotAStoredFormComesBackUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plain, PlainPasswordTest,
-                         ::testing::Values(PlainCase{"single_z", "z"}, PlainCase{"plain", "hemmelig"},
+                         ::testing::Values(PlainCase{"single_z", "z"},
+                                           PlainCase{"plain", "hemmelig"},
                                            PlainCase{"startsWithZ", "zebra"},
                                            PlainCase{"endsWith2", "abc2"}, PlainCase{"empty", ""}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -1,8 +1,7 @@
-#include "settings/SettingsStore.h"
-
 #include <atomic>
 #include <thread>
 
+#include "settings/SettingsStore.h"
 #include "tests/settings/SettingsStoreFixture.h"
 #include "tests/support/TempDir.h"
 

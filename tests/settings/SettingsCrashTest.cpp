@@ -1,6 +1,4 @@
 // A process killed with SIGKILL while it flushes must never leave a broken settings file.
-#include "settings/SettingsStore.h"
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "settings/IniDocument.h"
+#include "settings/SettingsStore.h"
 #include "tests/settings/SettingsStoreFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -22,7 +21,8 @@ class SettingsCrashTest : public test::SettingsStoreFixture {};
 void FlushForever(SettingsStore& store) {
     for (int generation = 1;; ++generation) {
         for (int i = 0; i < 300; ++i)
-            store.WriteString("DATA", "Key" + std::to_string(i), std::to_string(generation * 1000 + i));
+            store.WriteString("DATA", "Key" + std::to_string(i),
+                              std::to_string(generation * 1000 + i));
         store.WriteInteger("DATA", "Generation", generation);
         store.WriteInteger("DATA", "End", generation);
         store.UpdateFile(true);
@@ -51,7 +51,8 @@ TEST_F(SettingsCrashTest, KillDuringFlushesLeavesACompleteFile) {
         const int g = std::stoi(*generation);
         ASSERT_EQ(*document.Find("DATA", "End"), *generation);
         for (int i = 0; i < 300; ++i)
-            ASSERT_EQ(*document.Find("DATA", "Key" + std::to_string(i)), std::to_string(g * 1000 + i));
+            ASSERT_EQ(*document.Find("DATA", "Key" + std::to_string(i)),
+                      std::to_string(g * 1000 + i));
     }
 }
 

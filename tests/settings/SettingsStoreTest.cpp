@@ -69,10 +69,12 @@ TEST_F(SettingsStoreTest, ReopeningRestampsOnlyTheModifiedGroupAndDoesNotSeedAga
 
 TEST_F(SettingsStoreTest, AMissingOrEmptyModifiedTimeGetsAFreshCreatedGroup) {
     for (const char* modified : {"", "MODIFIED_TIME=\r\n"}) {
-        WriteFileBytes(IniPath(), std::string("[INI_SELF]\r\nCREATED_TIME=01.01.2001 00:00:00\r\n") +
-                                      modified + "[STANDARD]\r\n");
+        WriteFileBytes(IniPath(),
+                       std::string("[INI_SELF]\r\nCREATED_TIME=01.01.2001 00:00:00\r\n") +
+                           modified + "[STANDARD]\r\n");
         store->OpenSettings(IniPath());
-        EXPECT_EQ(store->ReadString("INI_SELF", "CREATED_TIME", ""), "06.04.2026 09:05:07") << modified;
+        EXPECT_EQ(store->ReadString("INI_SELF", "CREATED_TIME", ""), "06.04.2026 09:05:07")
+            << modified;
         EXPECT_EQ(firstRuns, 0);
     }
 }
@@ -83,7 +85,8 @@ struct FrameCase {
     bool kept;
 };
 
-class WindowFrameTest : public SettingsStoreTest, public ::testing::WithParamInterface<FrameCase> {};
+class WindowFrameTest : public SettingsStoreTest,
+                        public ::testing::WithParamInterface<FrameCase> {};
 
 TEST_P(WindowFrameTest, KeepsAFrameOnlyWhenItFitsTheDesktop) {
     const FrameCase& c = GetParam();
@@ -103,19 +106,18 @@ TEST_P(WindowFrameTest, KeepsAFrameOnlyWhenItFitsTheDesktop) {
 }
 
 // The virtual desktop here spans left -1280 to 1920: 3200 x 1080.
-INSTANTIATE_TEST_SUITE_P(
-    Frames, WindowFrameTest,
-    ::testing::Values(FrameCase{"smallest", 0, 0, 800, 600, true},
-                      FrameCase{"tooLow", 0, 0, 800, 599, false},
-                      FrameCase{"tooNarrow", 0, 0, 799, 600, false},
-                      FrameCase{"onLeftMonitor", -1280, 0, 1280, 1000, true},
-                      FrameCase{"leftOfDesktop", -1281, 0, 1280, 1000, false},
-                      FrameCase{"aboveDesktop", 0, -1, 800, 600, false},
-                      FrameCase{"lowestTop", 0, 480, 800, 600, true},
-                      FrameCase{"topTooLow", 0, 481, 800, 600, false},
-                      FrameCase{"rightmostLeft", 2400, 0, 800, 600, true},
-                      FrameCase{"leftTooFarRight", 2401, 0, 800, 600, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, WindowFrameTest,
+                         ::testing::Values(FrameCase{"smallest", 0, 0, 800, 600, true},
+                                           FrameCase{"tooLow", 0, 0, 800, 599, false},
+                                           FrameCase{"tooNarrow", 0, 0, 799, 600, false},
+                                           FrameCase{"onLeftMonitor", -1280, 0, 1280, 1000, true},
+                                           FrameCase{"leftOfDesktop", -1281, 0, 1280, 1000, false},
+                                           FrameCase{"aboveDesktop", 0, -1, 800, 600, false},
+                                           FrameCase{"lowestTop", 0, 480, 800, 600, true},
+                                           FrameCase{"topTooLow", 0, 481, 800, 600, false},
+                                           FrameCase{"rightmostLeft", 2400, 0, 800, 600, true},
+                                           FrameCase{"leftTooFarRight", 2401, 0, 800, 600, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct IntegerCase {
     const char* name;
@@ -124,7 +126,8 @@ struct IntegerCase {
     bool asBool;
 };
 
-class IntegerReadTest : public SettingsStoreTest, public ::testing::WithParamInterface<IntegerCase> {};
+class IntegerReadTest : public SettingsStoreTest,
+                        public ::testing::WithParamInterface<IntegerCase> {};
 
 TEST_P(IntegerReadTest, ReadsDecimalAndHexAndFallsBackToTheDefault) {
     const IntegerCase& c = GetParam();
@@ -133,21 +136,22 @@ TEST_P(IntegerReadTest, ReadsDecimalAndHexAndFallsBackToTheDefault) {
     EXPECT_EQ(store->GetSettingInt("Value"), c.asInteger);
     EXPECT_EQ(store->GetSettingBool("Value"), c.asBool);
     const bool isInteger = c.asInteger != 0 || std::string(c.stored) == "0";
-    EXPECT_EQ(store->ReadInteger(SettingsStore::kStandard, "Value", 42), isInteger ? c.asInteger : 42);
-    EXPECT_EQ(store->ReadBool(SettingsStore::kStandard, "Value", true), isInteger ? c.asBool : true);
+    EXPECT_EQ(store->ReadInteger(SettingsStore::kStandard, "Value", 42),
+              isInteger ? c.asInteger : 42);
+    EXPECT_EQ(store->ReadBool(SettingsStore::kStandard, "Value", true),
+              isInteger ? c.asBool : true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, IntegerReadTest,
-    ::testing::Values(IntegerCase{"decimal", "8080", 8080, true}, IntegerCase{"zero", "0", 0, false},
-                      IntegerCase{"negative", "-5", -5, true}, IntegerCase{"plus", "+7", 7, true},
-                      IntegerCase{"hex", "0x1F", 31, true}, IntegerCase{"upperHex", "0X1f", 31, true},
-                      IntegerCase{"allBitsHex", "0xFFFFFFFF", -1, true},
-                      IntegerCase{"bareHexPrefix", "0x", 0, false},
-                      IntegerCase{"letters", "abc", 0, false}, IntegerCase{"word", "true", 0, false},
-                      IntegerCase{"trailingText", "12px", 0, false},
-                      IntegerCase{"overflow", "99999999999", 0, false},
-                      IntegerCase{"empty", "", 0, false}),
+    ::testing::Values(
+        IntegerCase{"decimal", "8080", 8080, true}, IntegerCase{"zero", "0", 0, false},
+        IntegerCase{"negative", "-5", -5, true}, IntegerCase{"plus", "+7", 7, true},
+        IntegerCase{"hex", "0x1F", 31, true}, IntegerCase{"upperHex", "0X1f", 31, true},
+        IntegerCase{"allBitsHex", "0xFFFFFFFF", -1, true},
+        IntegerCase{"bareHexPrefix", "0x", 0, false}, IntegerCase{"letters", "abc", 0, false},
+        IntegerCase{"word", "true", 0, false}, IntegerCase{"trailingText", "12px", 0, false},
+        IntegerCase{"overflow", "99999999999", 0, false}, IntegerCase{"empty", "", 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsStoreTest, MissingKeysReadAsTheirDefaults) {
@@ -245,14 +249,16 @@ TEST_F(SettingsStoreTest, Windows1252FileIsReadAsTextAndWrittenBackAsBytes) {
 }
 
 TEST_F(SettingsStoreTest, AFileWithAByteOrderMarkKeepsItsEncoding) {
-    WriteFileBytes(IniPath(), encodeFile("[STANDARD]\r\nSted=Tromsø\r\n", FileEncoding::Utf16LeBom));
+    WriteFileBytes(IniPath(),
+                   encodeFile("[STANDARD]\r\nSted=Tromsø\r\n", FileEncoding::Utf16LeBom));
     store->OpenSettings(IniPath());
     EXPECT_EQ(store->GetSetting("Sted"), "Tromsø");
     store->PutSetting("Ny", "Ålesund");
     ASSERT_TRUE(store->UpdateFile());
     const std::string bytes = ReadFileBytes(IniPath());
     ASSERT_EQ(detectEncoding(bytes), FileEncoding::Utf16LeBom);
-    EXPECT_NE(decodeFile(bytes, FileEncoding::Utf16LeBom).find("Ny=Ålesund\r\n"), std::string::npos);
+    EXPECT_NE(decodeFile(bytes, FileEncoding::Utf16LeBom).find("Ny=Ålesund\r\n"),
+              std::string::npos);
 }
 
 TEST_F(SettingsStoreTest, AReadOnlyFileIsNeverWrittenAndReportedOnce) {
@@ -300,7 +306,8 @@ TEST_F(SettingsStoreTest, FlushReplacesTheFileWholeAndLeavesNothingBeside) {
     ASSERT_EQ(::stat(IniPath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"solbrekk.ini"});
 }
 
@@ -334,8 +341,10 @@ TEST_F(SettingsStoreTest, NewKeysGoToTheEndOfTheirSectionAndNewSectionsToTheEnd)
     store->WriteString("Pop3", "Server", "mail");
     ASSERT_TRUE(store->UpdateFile());
     const std::string bytes = ReadFileBytes(IniPath());
-    EXPECT_NE(bytes.find("[FIRMA_SQL]\r\nUsername=u\r\nPassword=zbdf2\r\n\r\n[Pop3]\r\nServer=mail\r\n\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        bytes.find(
+            "[FIRMA_SQL]\r\nUsername=u\r\nPassword=zbdf2\r\n\r\n[Pop3]\r\nServer=mail\r\n\r\n"),
+        std::string::npos)
         << bytes;
 }
 

@@ -137,7 +137,9 @@ protected:
     std::string LogPath() const { return m_base + "log/tavlesrv.log"; }
     std::string Stamp() const { return FormatDateTime(m_now); }
 
-    static IniDocument ParseFile(const std::string& path) { return IniDocument::Parse(ReadFileBytes(path)); }
+    static IniDocument ParseFile(const std::string& path) {
+        return IniDocument::Parse(ReadFileBytes(path));
+    }
     static std::string Value(const IniDocument& document, const char* section, const char* key) {
         const std::string* value = document.Find(section, key);
         return value ? *value : "<missing>";
@@ -162,8 +164,9 @@ TEST_F(StartupConfigurationTest, NewSettingsFileInTheMakersFolderIsByteExact) {
     std::string expected = "[INI_SELF]\r\n";
     for (const char* group : {"CREATED_", "MODIFIED_"}) {
         const std::string g = group;
-        expected += g + "TIME=15.01.2024 09:30:00\r\n" + g + "NAME=" + path + "\r\n" + g + "PROGRAM=" + kProgram +
-                    "\r\n" + g + "USER=ola\r\n" + g + "INIVERSION=11.80/64\r\n" + g + "BUILD=3450\r\n" + g +
+        expected += g + "TIME=15.01.2024 09:30:00\r\n" + g + "NAME=" + path + "\r\n" + g +
+                    "PROGRAM=" + kProgram + "\r\n" + g + "USER=ola\r\n" + g +
+                    "INIVERSION=11.80/64\r\n" + g + "BUILD=3450\r\n" + g +
                     "LOGIN=LOGIN: ola  node: kontor1.solbrekk.local\r\n";
     }
     expected +=
@@ -174,20 +177,29 @@ TEST_F(StartupConfigurationTest, NewSettingsFileInTheMakersFolderIsByteExact) {
         "ShowTaskCalendarDone=1\r\nShowTaskMeetingIssues=0\r\nShowInactiveCompany=0\r\n"
         "SaveWindowHistoryLog=1\r\nDocumentHideInvalid=1\r\nAllowBigFiles=1\r\n"
         "AutoDocument_EnterSearch=1\r\nAutoDocumentInsertData=1\r\nAutoDocumentCreateTumb=1\r\n"
-        "AutoDocumentConfirmOverwrite=1\r\nAutoDocument_PrivateEmail=1\r\nAutoDocument_UseDatePrefix=1\r\n"
+        "AutoDocumentConfirmOverwrite=1\r\nAutoDocument_PrivateEmail=1\r\nAutoDocument_"
+        "UseDatePrefix=1\r\n"
         "AutoDocument_UsePicturePrefix=1\r\nDocumentShowOnlyNew=0\r\nDocumentShowOnlyNew2=1\r\n"
-        "DocumentShowPicture=1\r\nDocumentShowPDF=1\r\nDocumentShowOffice=1\r\nDocumentShowVector=1\r\n"
-        "DocumentShowUndefined=1\r\nDocumentShowMail=1\r\nDocumentShowVideo=1\r\nDocumentShowMusic=1\r\n"
+        "DocumentShowPicture=1\r\nDocumentShowPDF=1\r\nDocumentShowOffice=1\r\nDocumentShowVector="
+        "1\r\n"
+        "DocumentShowUndefined=1\r\nDocumentShowMail=1\r\nDocumentShowVideo=1\r\nDocumentShowMusic="
+        "1\r\n"
         "DocumentShowProgram=1\r\nDocumentShowSource=1\r\nSQL_SlowLine=1\r\nLoadDBGridValues=1\r\n"
         "DB_Version=1\r\nUseCloseMenu=1\r\nSkriver_ToppMarg=10\r\nSkriver_BunnMarg=10\r\n"
-        "Skriver_VenstreMarg=10\r\nSkriver_HoyreMarg=10\r\nPrintOwnerInfo=1\r\nSkriver_BrevSidenummer=1\r\n"
+        "Skriver_VenstreMarg=10\r\nSkriver_HoyreMarg=10\r\nPrintOwnerInfo=1\r\nSkriver_"
+        "BrevSidenummer=1\r\n"
         "SumHourInOrder=1\r\nCheckHourInOrder=1\r\nCheckCostCenterInOrder=1\r\nORP_ShowCalReg=1\r\n"
-        "ORP_ShowCal=1\r\nORP_UseCalReg=1\r\nFakturaDager=10 dager\r\nArbeid_ArbeidstidStart=08:00\r\n"
+        "ORP_ShowCal=1\r\nORP_UseCalReg=1\r\nFakturaDager=10 "
+        "dager\r\nArbeid_ArbeidstidStart=08:00\r\n"
         "Arbeid_ArbeidstidSlutt=16:00\r\nArbeid_PauseLengd1=30\r\nArbeid_PauseLengd2=30\r\n"
         "Arbeid_PauseTid1=12:00\r\nArbeid_PauseTid2=16:00\r\nAutoCorrectHours=1\r\n"
         "\r\n[FOLDERS]\r\n"
-        "etc_folder=" + m_base + "etc/\r\n"
-        "log_folder=" + m_base + "log\r\n"
+        "etc_folder=" +
+        m_base +
+        "etc/\r\n"
+        "log_folder=" +
+        m_base +
+        "log\r\n"
         "\r\n";
     EXPECT_EQ(ReadFileBytes(path), expected);
 }
@@ -221,11 +233,22 @@ TEST_F(StartupConfigurationTest, StartLinesByOptionsAndSettings) {
     const std::string login = "LOGIN: ola  node: kontor1.solbrekk.local";
     const Case cases[] = {
         {"plain", {}, "LogToFile=1\r\n", {"START: /opt/kvern/tavlesrv", inifil, "BRUKER: ola"}},
-        {"--debug", {"--debug"}, "LogToFile=1\r\n", {"START: /opt/kvern/tavlesrv", inifil, "BRUKER: ola", login}},
-        {"setting", {}, "LogToFile=1\r\nVerboseLogging=1\r\n",
+        {"--debug",
+         {"--debug"},
+         "LogToFile=1\r\n",
          {"START: /opt/kvern/tavlesrv", inifil, "BRUKER: ola", login}},
-        {"--user", {"--user", "kari"}, "LogToFile=1\r\n", {"START: /opt/kvern/tavlesrv", inifil, "BRUKER: kari"}},
-        {"--user last", {"--user"}, "LogToFile=1\r\n", {"START: /opt/kvern/tavlesrv", inifil, "BRUKER: ola"}},
+        {"setting",
+         {},
+         "LogToFile=1\r\nVerboseLogging=1\r\n",
+         {"START: /opt/kvern/tavlesrv", inifil, "BRUKER: ola", login}},
+        {"--user",
+         {"--user", "kari"},
+         "LogToFile=1\r\n",
+         {"START: /opt/kvern/tavlesrv", inifil, "BRUKER: kari"}},
+        {"--user last",
+         {"--user"},
+         "LogToFile=1\r\n",
+         {"START: /opt/kvern/tavlesrv", inifil, "BRUKER: ola"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
@@ -288,12 +311,12 @@ TEST_F(StartupConfigurationTest, FinishStampsTheExitAndWritesTheLog) {
     EXPECT_EQ(Value(settings, "INI_SELF", "MODIFIED_TIME"), "15.01.2024 17:45:30");
     EXPECT_EQ(Value(settings, "FOLDERS", "log_folder"), m_base + "log");
 
-    EXPECT_EQ(ReadFileBytes(LogPath()),
-              start + " START: /opt/kvern/tavlesrv\r\n" +
-              start + " INIFIL: " + m_work + "solbrekk.ini\r\n" +
-              start + " BRUKER: ola\r\n"
-              "15.01.2024 17:45:30 LOGSTRING:  hs_basic_START: " + start + " hs_basic_STOP: " + start +
-              " hs_reg_Start: " + start + " hs_reg_Stop: " + start + "\r\n");
+    EXPECT_EQ(ReadFileBytes(LogPath()), start + " START: /opt/kvern/tavlesrv\r\n" + start +
+                                            " INIFIL: " + m_work + "solbrekk.ini\r\n" + start +
+                                            " BRUKER: ola\r\n"
+                                            "15.01.2024 17:45:30 LOGSTRING:  hs_basic_START: " +
+                                            start + " hs_basic_STOP: " + start + " hs_reg_Start: " +
+                                            start + " hs_reg_Stop: " + start + "\r\n");
 }
 
 TEST_F(StartupConfigurationTest, ClearLogFileOnStartupReplacesTheOldLog) {
@@ -351,15 +374,18 @@ TEST_F(StartupConfigurationTest, ReadOnlySettingsFileIsLeftUntouched) {
     EXPECT_EQ(ReadFileBytes(m_work + "solbrekk.ini"), text);
     // The run itself went on: the log was written.
     const std::vector<std::string> lines = SplitCrLf(ReadFileBytes(LogPath()));
-    EXPECT_NE(std::find(lines.begin(), lines.end(), Stamp() + " INIFIL: " + m_work + "solbrekk.ini"), lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), Stamp() + " INIFIL: " + m_work + "solbrekk.ini"),
+        lines.end());
 }
 
 TEST_F(StartupConfigurationTest, InstallCreatesAndRegistersTheFolderTree) {
     WriteWorkIni("[STANDARD]\r\nLogToFile=1\r\n");
-    const char* const tree[] = {"archive",     "backup",      "data",        "data/docs",         "data/tfm",
-                                "etc",         "export",      "export/xml",  "export/pdf",        "export/csv",
-                                "export/html", "export/html/varer", "import", "images",           "spool",
-                                "tmp",         "xml",         "log",         "maler",             "maler/docs"};
+    const char* const tree[] = {"archive",    "backup",     "data",        "data/docs",
+                                "data/tfm",   "etc",        "export",      "export/xml",
+                                "export/pdf", "export/csv", "export/html", "export/html/varer",
+                                "import",     "images",     "spool",       "tmp",
+                                "xml",        "log",        "maler",       "maler/docs"};
     {
         StartupConfiguration startup(Options({"-install"}));
         EXPECT_TRUE(startup.GetLog().VerboseLogging());
@@ -369,7 +395,8 @@ TEST_F(StartupConfigurationTest, InstallCreatesAndRegistersTheFolderTree) {
 
     const IniDocument settings = ParseFile(m_work + "solbrekk.ini");
     EXPECT_EQ(Value(settings, "FOLDERS", "doc_folder"), "/opt/doc/");
-    EXPECT_EQ(Value(settings, "FOLDERS", "export\\html\\varer_folder"), m_base + "export/html/varer/");
+    EXPECT_EQ(Value(settings, "FOLDERS", "export\\html\\varer_folder"),
+              m_base + "export/html/varer/");
     EXPECT_EQ(Value(settings, "FOLDERS", "maler\\docs_folder"), m_base + "maler/docs/");
     EXPECT_EQ(Value(settings, "FOLDERS", "archive_folder"), m_base + "archive/");
 
@@ -378,9 +405,10 @@ TEST_F(StartupConfigurationTest, InstallCreatesAndRegistersTheFolderTree) {
     ASSERT_GE(lines.size(), std::size(tree) + 1);
     for (std::size_t i = 0; i < std::size(tree); ++i) {
         const std::string path = m_base + tree[i];
-        const std::string expected = std::string(tree[i]) == "log"
-                                         ? Stamp() + " FEIL: [mkdirsafe:17] kan ikke opprette mappen " + path
-                                         : Stamp() + " Oppretter mappen " + path;
+        const std::string expected =
+            std::string(tree[i]) == "log"
+                ? Stamp() + " FEIL: [mkdirsafe:17] kan ikke opprette mappen " + path
+                : Stamp() + " Oppretter mappen " + path;
         EXPECT_EQ(lines[i], expected);
     }
     EXPECT_EQ(lines[std::size(tree)], Stamp() + " START: /opt/kvern/tavlesrv");

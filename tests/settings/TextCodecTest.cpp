@@ -24,7 +24,10 @@ TEST(TextCodec, CharactersOutsideTheCodePageBecomeQuestionMarks) {
 
 TEST(TextCodec, InvalidUtf8BytesAreKeptAsCodePageBytes) {
     // A stray Latin-1 byte inside otherwise UTF-8 text.
-    EXPECT_EQ(utf8ToCp1252("a\xF8" "b"), "a\xF8" "b");
+    EXPECT_EQ(utf8ToCp1252("a\xF8"
+                           "b"),
+              "a\xF8"
+              "b");
     EXPECT_EQ(codePointsToUtf8(utf8ToCodePoints("\xF8")), "ø");
 }
 
@@ -46,7 +49,8 @@ TEST_P(FileEncodingTest, DetectsDecodesAndEncodesBackWithTheSameMark) {
 
 INSTANTIATE_TEST_SUITE_P(
     Marks, FileEncodingTest,
-    ::testing::Values(FileCase{"plain", "[A]\r\nk=\xF8\r\n", FileEncoding::Windows1252, "[A]\r\nk=ø\r\n"},
+    ::testing::Values(FileCase{"plain", "[A]\r\nk=\xF8\r\n", FileEncoding::Windows1252,
+                               "[A]\r\nk=ø\r\n"},
                       FileCase{"utf8", "\xEF\xBB\xBFk=\xC3\xB8", FileEncoding::Utf8Bom, "k=ø"},
                       FileCase{"utf16le", std::string("\xFF\xFEk\0=\0\xF8\0", 8),
                                FileEncoding::Utf16LeBom, "k=ø"},

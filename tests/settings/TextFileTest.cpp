@@ -20,7 +20,8 @@ using test::WriteFileBytes;
 class TextFileTest : public ::testing::Test {
 protected:
     TextFileTest() {
-        SetTextFileFailureHandler([this](const std::string& message) { m_messages.push_back(message); });
+        SetTextFileFailureHandler(
+            [this](const std::string& message) { m_messages.push_back(message); });
     }
     ~TextFileTest() override { SetTextFileFailureHandler(nullptr); }
 
@@ -45,8 +46,8 @@ TEST_F(TextFileTest, CreateFailuresReportTheCodeWithTheFixedMessage) {
         EXPECT_EQ(CreateTextFile(file, c.path), c.code);
         EXPECT_FALSE(file.IsOpen());
         ASSERT_EQ(m_messages.size(), 1u);
-        EXPECT_EQ(m_messages[0],
-                  "Feil under oppretting av ny fil: " + c.path + "  (" + std::to_string(c.code) + ")");
+        EXPECT_EQ(m_messages[0], "Feil under oppretting av ny fil: " + c.path + "  (" +
+                                     std::to_string(c.code) + ")");
     }
 }
 
@@ -55,7 +56,8 @@ TEST_F(TextFileTest, OpenTextReadOfAMissingFileReportsTheFixedMessage) {
     TextFile file;
     EXPECT_EQ(OpenTextRead(file, path), ENOENT);
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0], "Feil under åpning av " + path + "  (FEILNR.: " + std::to_string(ENOENT) + ")");
+    EXPECT_EQ(m_messages[0],
+              "Feil under åpning av " + path + "  (FEILNR.: " + std::to_string(ENOENT) + ")");
 }
 
 TEST_F(TextFileTest, DefaultHandlerWritesAFeilLineToTheProcessLog) {
@@ -85,7 +87,9 @@ TEST_F(TextFileTest, WriteTextLineEndsLinesInCrLfInTheChosenEncoding) {
         std::string bytes;
     };
     const Case cases[] = {
-        {TextEncoding::Windows1252, "bl\xE5" "b\xE6r \x80\r\n\r\nslutt\r\n"},
+        {TextEncoding::Windows1252,
+         "bl\xE5"
+         "b\xE6r \x80\r\n\r\nslutt\r\n"},
         {TextEncoding::Utf8, "blåbær €\r\n\r\nslutt\r\n"},
     };
     for (const Case& c : cases) {
@@ -175,8 +179,8 @@ TEST(TextFileFolder, OpeningAFolderForReadingFailsWithItsMessage) {
     EXPECT_EQ(code, EISDIR);
     EXPECT_FALSE(file.IsOpen());
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Feil under åpning av " + dir.path().string() + "  (FEILNR.: " +
-                               std::to_string(EISDIR) + ")");
+    EXPECT_EQ(messages[0], "Feil under åpning av " + dir.path().string() +
+                               "  (FEILNR.: " + std::to_string(EISDIR) + ")");
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 namespace tavlesrv::test {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavlesrv-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tavlesrv-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
 }
