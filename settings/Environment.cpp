@@ -34,6 +34,11 @@ std::string domainName() {
     return {};
 }
 
+std::string accountHome() {
+    if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_dir) return entry->pw_dir;
+    return {};
+}
+
 std::string loginName() {
     if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_name) return entry->pw_name;
     if (const char* login = getlogin()) return login;
@@ -68,7 +73,9 @@ std::string Environment::appData() const {
 
 std::string Environment::userProfile() const {
     if (auto value = lookup("USERPROFILE"); value && !value->empty()) return *value;
-    return variable("HOME");
+    if (auto value = lookup("HOME"); value && !value->empty()) return *value;
+    // A service may run without HOME; the account's home keeps the folders out of "/".
+    return accountHome();
 }
 
 std::string Environment::computerName() const {

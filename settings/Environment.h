@@ -21,7 +21,7 @@ public:
 
     // APPDATA when set, else XDG_DATA_HOME, else ~/.local/share (no trailing slash).
     std::string appData() const;
-    // USERPROFILE when set, else HOME.
+    // USERPROFILE when set, else HOME, else the account's home folder.
     std::string userProfile() const;
     // COMPUTERNAME when set, else the host name.
     std::string computerName() const;
