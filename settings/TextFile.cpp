@@ -16,7 +16,9 @@ namespace {
 std::shared_mutex g_handlerMutex;
 TextFileFailureHandler g_handler;
 
-void ReportFailure(const std::string& message) {
+}  // namespace
+
+void ReportTextFileFailure(const std::string& message) {
     {
         std::shared_lock lock(g_handlerMutex);
         if (g_handler) {
@@ -26,6 +28,8 @@ void ReportFailure(const std::string& message) {
     }
     LogLine("FEIL: " + message);
 }
+
+namespace {
 
 int Fail(int code) { return code != 0 ? code : EIO; }
 
@@ -50,7 +54,7 @@ int OpenTextRead(TextFile& file, const std::string& path) {
     } else {
         return 0;
     }
-    ReportFailure("Feil under åpning av " + path + "  (FEILNR.: " + std::to_string(code) + ")");
+    ReportTextFileFailure("Feil under åpning av " + path + "  (FEILNR.: " + std::to_string(code) + ")");
     return code;
 }
 
@@ -59,7 +63,7 @@ int CreateTextFile(TextFile& file, const std::string& path) {
     file.m_path = path;
     if (file.m_file) return 0;
     const int code = Fail(errno);
-    ReportFailure("Feil under oppretting av ny fil: " + path + "  (" + std::to_string(code) + ")");
+    ReportTextFileFailure("Feil under oppretting av ny fil: " + path + "  (" + std::to_string(code) + ")");
     return code;
 }
 
@@ -101,7 +105,7 @@ int CloseTextFile(TextFile& file) {
     const int result = std::fclose(file.m_file.release());
     if (result == 0) return 0;
     const int code = Fail(errno);
-    ReportFailure("Feil under lukking av fil");
+    ReportTextFileFailure("Feil under lukking av fil");
     return code;
 }
 

@@ -49,5 +49,7 @@ int CloseTextFile(TextFile& file);
 // handler that also shows them, from its own thread.
 using TextFileFailureHandler = std::function<void(const std::string& message)>;
 void SetTextFileFailureHandler(TextFileFailureHandler handler);
+// Sends one failure message the way the routines above do (for writers with their own files).
+void ReportTextFileFailure(const std::string& message);
 
 }  // namespace tavlesrv
