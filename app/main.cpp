@@ -1,11 +1,14 @@
-// The program entry: the settings and environment modules start, the program runs until
-// it is asked to end, and the modules end in reverse order.
+// The program entry: the settings and environment modules start, the document server is
+// activated as showing its window would, the program runs until it is asked to end, and
+// everything ends in reverse order.
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/HeadlessServerEvents.h"
 #include "app/ProgramPath.h"
+#include "server/DocumentServer.h"
 #include "settings/StartupConfiguration.h"
 
 namespace {
@@ -32,14 +35,22 @@ int WaitForEndSignal(const sigset_t& signals) {
 
 int main(int argc, char* argv[]) {
     const sigset_t endSignals = BlockEndSignals();
+    // A client that goes away mid-answer must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
 
     tavlesrv::StartupOptions options;
     options.arguments.assign(argv + 1, argv + argc);
     options.programPath = tavlesrv::ProgramPath(argv[0]);
     tavlesrv::StartupConfiguration startup(std::move(options));
+    {
+        tavlesrv::HeadlessServerEvents events;
+        tavlesrv::DocumentServer server(startup.Settings(), startup.Folders(), startup.GetLog(),
+                                        events);
+        server.Activate();
 
-    const int signal = WaitForEndSignal(endSignals);
-    std::fprintf(stderr, "tavlesrv: signal %d, ending\n", signal);
+        const int signal = WaitForEndSignal(endSignals);
+        std::fprintf(stderr, "tavlesrv: signal %d, ending\n", signal);
+    }
     startup.Finish();
     return 0;
 }

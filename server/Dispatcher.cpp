@@ -1,0 +1,142 @@
+#include "server/Dispatcher.h"
+
+#include <climits>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+
+#include "server/BuiltinPictures.h"
+#include "server/FileSender.h"
+#include "server/StartPage.h"
+#include "settings/FileIO.h"
+
+namespace tavlesrv {
+
+namespace {
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+void RunRoute(const std::function<void(RequestContext&)>& route, RequestContext& context) {
+    if (route) route(context);
+}
+
+}  // namespace
+
+bool IsSafeStaticPath(const std::string& root, const std::string& document) {
+    // Without a root every file the program can read would be reachable.
+    if (root.empty()) return false;
+    if (document.find('\\') != std::string::npos || document.find('\0') != std::string::npos)
+        return false;
+    std::size_t start = 0;
+    while (start <= document.size()) {
+        std::size_t end = document.find('/', start);
+        if (end == std::string::npos) end = document.size();
+        if (document.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    // A link inside the root may still lead out of it.
+    const std::string realRoot = RealPath(root);
+    const std::string realFile = RealPath(root + document);
+    if (realRoot.empty() || realFile.empty()) return true;  // nothing there to send
+    return realFile == realRoot ||
+           realFile.starts_with(realRoot == "/" ? realRoot : realRoot + "/");
+}
+
+Dispatcher::Dispatcher(ServerLogger& logger, ServerState& state, SettingsStore& settings,
+                       const PageRoots& roots, Stylesheet& stylesheet, DatabaseRoutes routes)
+    : m_logger(logger),
+      m_state(state),
+      m_settings(settings),
+      m_roots(roots),
+      m_stylesheet(stylesheet),
+      m_routes(std::move(routes)),
+      m_started(std::time(nullptr)) {}
+
+HttpResponse Dispatcher::HTTPServerCommandGet(const HttpRequest& request) {
+    HttpResponse response;
+    RequestContext context{m_state.RequestCounter.fetch_add(1) + 1, request, response};
+    const std::int32_t number = context.RequestNumber;
+    m_logger.ServerLog(number, "Kommando: " + request.method + " Dokument:" + request.path + "?" +
+                                   MaskQueryPasswords(request.rawQuery) + " frå " +
+                                   request.clientAddress);
+    m_logger.ServerLog(number, "URI: " + request.rawPath);
+    m_logger.ServerLog(number, "PARAMETERE:\r\n" + ParameterLogText(request.parameters));
+
+    context.Pwd = GetParam(request.parameters, "pwd");
+    context.Password = GetParam(request.parameters, "password");
+    context.User = GetParam(request.parameters, "user");
+    context.Document = request.path;
+    if (!context.Document.empty() && context.Document.front() == '/') context.Document.erase(0, 1);
+
+    try {
+        Route(context);
+    } catch (const std::exception& error) {
+        HttpResponse failed;
+        failed.status = 500;
+        failed.contentType = "text/plain; charset=utf-8";
+        failed.body = error.what();
+        m_logger.ServerLog(number, std::string("FEIL: ") + error.what());
+        return failed;
+    }
+    return response;
+}
+
+void Dispatcher::Route(RequestContext& context) {
+    const std::string& document = context.Document;
+    if (document.empty()) {
+        SendFile(context, m_logger, BuildStartPage(m_roots, m_settings));
+    } else if (document == "tavlesrv.css") {
+        m_logger.ServerLog(context.RequestNumber, "Lagar CSS-fila tavlesrv.css");
+        SendFile(context, m_logger, SendableFile{m_stylesheet.StylesheetPath(), {}});
+        context.Response.allowNotModified = true;
+    } else if (PictureForRoute(document)) {
+        SendPicture(context, document);
+    } else if (document == "documentlist") {
+        const ParameterList& parameters = context.Request.parameters;
+        if (!GetParam(parameters, "days").empty() || !GetParam(parameters, "text").empty()) {
+            RunRoute(m_routes.documentList, context);
+        } else {
+            SendFile(context, m_logger, BuildSearchForm(m_roots));
+        }
+    } else if (document == "document") {
+        RunRoute(m_routes.document, context);
+    } else if (document == "album") {
+        RunRoute(m_routes.album, context);
+    } else if (document == "productlist") {
+        RunRoute(m_routes.productList, context);
+    } else if (document == "contactlist") {
+        RunRoute(m_routes.contactList, context);
+    } else {
+        ServeStaticFile(context);
+    }
+}
+
+void Dispatcher::SendPicture(RequestContext& context, const std::string& fileName) {
+    const std::vector<std::uint8_t>& png = PicturePng(*PictureForRoute(fileName));
+    // Written anew for every request, beside the program's other files in the current folder.
+    if (const std::error_code error =
+            WriteFileAtomically(fileName, std::string(png.begin(), png.end())))
+        throw std::runtime_error("Kan ikkje skrive bildet " + fileName + ": " + error.message());
+    SendFile(context, m_logger, SendableFile{fileName, {}});
+    // The pictures are built into the program: they change only with a new program.
+    context.Response.lastModified = m_started;
+    context.Response.allowNotModified = true;
+}
+
+void Dispatcher::ServeStaticFile(RequestContext& context) {
+    m_logger.ServerLog(context.RequestNumber, "Forespørsel ferdig.");
+    if (!m_state.ServeFiles.load()) return;
+    const std::string& raw = context.Request.rawPath;
+    const bool escapedNul = raw.find("%00") != std::string::npos;  // decoding drops it
+    if (escapedNul || !IsSafeStaticPath(m_roots.HttpRoot, context.Document)) {
+        m_logger.ServerLog(context.RequestNumber,
+                           "FEIL: ugyldig filsti avvist: " + context.Document);
+        return;
+    }
+    SendFile(context, m_logger, SendableFile{m_roots.HttpRoot + context.Document, {}});
+}
+
+}  // namespace tavlesrv

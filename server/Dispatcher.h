@@ -1,0 +1,51 @@
+#pragma once
+
+#include <ctime>
+#include <functional>
+
+#include "server/HttpMessage.h"
+#include "server/PageFrame.h"
+#include "server/ServerLog.h"
+#include "settings/SettingsStore.h"
+
+namespace tavlesrv {
+
+// The database routes, filled in where the database session lives; an empty one produces
+// nothing (the client gets the listener's 404).
+struct DatabaseRoutes {
+    std::function<void(RequestContext&)> documentList;
+    std::function<void(RequestContext&)> document;
+    std::function<void(RequestContext&)> album;
+    std::function<void(RequestContext&)> productList;
+    std::function<void(RequestContext&)> contactList;
+};
+
+// Numbers, logs and routes every GET, HEAD and POST request. A function of the request:
+// sockets, threads and TLS live in the listener.
+class Dispatcher {
+public:
+    Dispatcher(ServerLogger& logger, ServerState& state, SettingsStore& settings,
+               const PageRoots& roots, Stylesheet& stylesheet, DatabaseRoutes routes = {});
+
+    // Errors that escape a route are answered with 500 and their text.
+    HttpResponse HTTPServerCommandGet(const HttpRequest& request);
+
+private:
+    void Route(RequestContext& context);
+    void SendPicture(RequestContext& context, const std::string& fileName);
+    void ServeStaticFile(RequestContext& context);
+
+    ServerLogger& m_logger;
+    ServerState& m_state;
+    SettingsStore& m_settings;
+    const PageRoots& m_roots;
+    Stylesheet& m_stylesheet;
+    DatabaseRoutes m_routes;
+    std::time_t m_started;
+};
+
+// True when the request path stays inside the root: no ".." segment, backslash or NUL,
+// and, where it exists, it resolves to a place below the root.
+bool IsSafeStaticPath(const std::string& root, const std::string& document);
+
+}  // namespace tavlesrv

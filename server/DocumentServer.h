@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+
+#include "server/Dispatcher.h"
+#include "server/Listener.h"
+#include "server/ListenerActivation.h"
+#include "server/PageFrame.h"
+#include "server/ServerEvents.h"
+#include "server/ServerLog.h"
+#include "settings/FolderRegistry.h"
+#include "settings/Log.h"
+#include "settings/SettingsStore.h"
+
+namespace tavlesrv {
+
+// The document server as one owned object: page roots and stylesheet read once at start,
+// dispatch, listener and its activation. The window (or the headless program) supplies the
+// events and calls Activate where showing the window and the START/STOP buttons would.
+class DocumentServer {
+public:
+    struct Options {
+        ListenerLimits limits;
+        TlsSettings tls;
+        DatabaseRoutes routes;
+    };
+
+    DocumentServer(SettingsStore& settings, FolderRegistry& folders, Log& log, ServerEvents& events,
+                   Options options);
+    DocumentServer(SettingsStore& settings, FolderRegistry& folders, Log& log,
+                   ServerEvents& events);
+    ~DocumentServer();
+
+    bool Activate() { return m_activation.acActivateExecute(); }
+    Listener& GetListener() { return m_listener; }
+    ServerLogger& Logger() { return m_logger; }
+    ServerState& State() { return m_state; }
+    const PageRoots& Roots() const { return m_roots; }
+
+private:
+    ServerLogger m_logger;
+    ServerState m_state;
+    PageRoots m_roots;
+    Stylesheet m_stylesheet;
+    Dispatcher m_dispatcher;
+    Listener m_listener;
+    ListenerActivation m_activation;
+};
+
+}  // namespace tavlesrv

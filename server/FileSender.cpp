@@ -1,0 +1,70 @@
+#include "server/FileSender.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "server/MimeTypes.h"
+#include "server/SafeFileName.h"
+
+namespace tavlesrv {
+
+namespace {
+
+std::string FileNamePart(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void SendFile(RequestContext& context, ServerLogger& logger, SendableFile file) {
+    const std::int32_t number = context.RequestNumber;
+    if (file.path.empty()) {
+        logger.ServerLog(number, "Mangler filnavn.");
+        return;
+    }
+    logger.ServerLog(number, "Sendar fila " + file.path + "...");
+    auto fail = [&](const std::string& error) {
+        logger.ServerLog(number, "FEIL! Fila blei ikkje sendt til klient.");
+        logger.ServerLog(number, error);
+    };
+
+    UniqueFd fd = std::move(file.opened);
+    if (!fd.valid()) fd.reset(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0) {
+        fail("Kan ikkje opne fila " + file.path + ": " + std::strerror(errno));
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        fail("Kan ikkje opne fila " + file.path + ": " + std::strerror(EISDIR));
+        return;
+    }
+
+    HttpResponse& response = context.Response;
+    response.contentType = ContentTypeFor(file.path, MimeTypes::System());
+    const std::string disposition = "filename=" + SafeFileName(FileNamePart(file.path));
+    response.headers.emplace_back("Content-Disposition", disposition);
+    logger.ServerLog(number, " - ContentType: " + response.contentType);
+    logger.ServerLog(number, " - ContentEncoding: ");
+    logger.ServerLog(number, " - ContentDispotion: " + disposition);
+    logger.ServerLog(number, " - ContentVersion: ");
+
+    response.fileSize = static_cast<std::uint64_t>(info.st_size);
+    response.lastModified = info.st_mtime;
+    response.file = std::move(fd);
+    response.afterSend = [&logger, number](bool sent, const std::string& error) {
+        if (sent) {
+            logger.ServerLog(number, "Fila er sendt");
+        } else {
+            logger.ServerLog(number, "FEIL! Fila blei ikkje sendt til klient.");
+            logger.ServerLog(number, error);
+        }
+    };
+}
+
+}  // namespace tavlesrv

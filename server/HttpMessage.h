@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/RequestParameters.h"
+#include "server/SendableFile.h"
+
+namespace tavlesrv {
+
+// A request as the listener received it; the dispatcher never sees a socket.
+struct HttpRequest {
+    std::string method;
+    std::string target;    // as sent, query included
+    std::string rawPath;   // target up to its "?", not decoded
+    std::string rawQuery;  // after the first "?", not decoded
+    std::string path;      // rawPath decoded
+    std::string contentType;
+    std::string body;
+    std::string ifModifiedSince;
+    std::string range;
+    std::string clientAddress;
+    std::uint16_t localPort = 0;
+    ParameterList parameters;  // form fields, then query fields
+};
+
+// What a route produced. Nothing produced (no body, no file) is answered by the listener
+// with 404 and its short HTML body.
+struct HttpResponse {
+    unsigned status = 200;
+    std::string contentType;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::optional<std::string> body;
+    // A file body: the sender opened it; the listener streams it (or a requested range).
+    UniqueFd file;
+    std::uint64_t fileSize = 0;
+    std::time_t lastModified = 0;   // 0: no Last-Modified header
+    bool allowNotModified = false;  // answer If-Modified-Since with 304
+    // Called after the file body went out (true) or failed (false, with the error's text).
+    std::function<void(bool sent, const std::string& error)> afterSend;
+
+    bool Produced() const { return body.has_value() || file.valid(); }
+};
+
+// One request's record, on the connection thread's stack.
+struct RequestContext {
+    std::int32_t RequestNumber = 0;
+    const HttpRequest& Request;
+    HttpResponse& Response;
+    std::string Document;
+    std::string Pwd;
+    std::string Password;
+    std::string User;
+    std::string Days;
+};
+
+}  // namespace tavlesrv

@@ -1,0 +1,67 @@
+#include "server/ListenerActivation.h"
+
+#include <exception>
+#include <string>
+
+namespace tavlesrv {
+
+ListenerActivation::ListenerActivation(Listener& listener, ServerLogger& logger, ServerState& state,
+                                       SettingsStore& settings, Log& log, TlsSettings tls)
+    : m_listener(listener),
+      m_logger(logger),
+      m_state(state),
+      m_settings(settings),
+      m_log(log),
+      m_tls(std::move(tls)) {}
+
+void ListenerActivation::Stop(const char* afterLine) {
+    // Stopping cannot fail here; the line follows whatever happened.
+    m_listener.Deactivate();
+    m_logger.ServerLog(0, afterLine);
+}
+
+bool ListenerActivation::acActivateExecute() {
+    if (!m_settings.GetSettingBool("Doc_HTTP_Server_ENABLED")) {
+        if (m_listener.Active()) Stop("Zodizudaravaren er ikkje aktiv (STOGGA).");
+        m_logger.Events().ListenerStateChanged(m_listener.Active());
+        return true;
+    }
+    // A running server always keeps its log.
+    m_log.SetLogToFile(true);
+    if (m_listener.Active()) {
+        m_logger.ServerLog(0, "Stoggar dokumenttenaren");
+        Stop("Zodizudaravaren er ikkje lengre aktiv.");
+    }
+
+    std::vector<Binding> bindings;
+    const int port = m_settings.GetSettingInt("Doc_HTTP_Server_PORT");
+    bindings.push_back({m_settings.GetSetting("Doc_HTTP_Server_IP"), port, false});
+    m_logger.ServerLog(0, "Legg til binding til IP-adresse " + bindings.back().address + ", port " +
+                              std::to_string(port));
+    const int tlsPort = m_settings.GetSettingInt("Doc_HTTP_Server_PORT_SSL");
+    if (m_settings.GetSettingBool("Doc_HTTP_UseSSL") && tlsPort > 0) {
+        bindings.push_back({m_settings.GetSetting("Doc_HTTP_Server_IP_SSL"), tlsPort, true});
+        m_logger.ServerLog(0, "Legg til binding til IP-adresse " + bindings.back().address +
+                                  ", port " + std::to_string(tlsPort));
+    }
+    m_state.ServeFiles = m_settings.GetSettingBool("Doc_HTTP_Server_serve_files");
+    m_logger.ServerLog(0, "Startar dokumenttenaren...");
+
+    std::string error;
+    try {
+        m_listener.Activate(bindings, m_tls);
+    } catch (const std::exception& failure) {
+        error = failure.what();
+    }
+    m_logger.ServerLog(0, "Zodizudaravaren er klar til forespurnader.");
+    if (!error.empty()) {
+        // The operator sees why; the buttons stay as they were.
+        m_logger.ServerLog(0, "FEIL: " + error);
+        m_logger.Events().ShowError(error);
+        return false;
+    }
+    m_logger.Events().ListenerStateChanged(m_listener.Active());
+    return true;
+}
+
+}  // namespace tavlesrv

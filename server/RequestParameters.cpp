@@ -1,0 +1,169 @@
+#include "RequestParameters.h"
+
+#include <array>
+
+#include "settings/IniDocument.h"
+#include "settings/TextCodec.h"
+
+namespace tavlesrv {
+
+namespace {
+
+constexpr std::string_view kPasswordName = "password";
+constexpr std::string_view kMask = "***";
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Appends the bytes of percent-encoded text to out, without NUL bytes. Returns whether any
+// byte above 0x7F was appended, so pure ASCII skips the charset step.
+bool AppendDecodedBytes(std::string& out, std::string_view in, bool plusIsBlank) {
+    bool high = false;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        char c = in[i];
+        if (c == '%' && in.size() - i >= 3) {
+            const int hi = HexValue(in[i + 1]);
+            const int lo = HexValue(in[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                c = static_cast<char>(hi * 16 + lo);
+                i += 2;
+            }
+        } else if (c == '+' && plusIsBlank) {
+            c = ' ';
+        }
+        if (c == '\0') continue;
+        high |= static_cast<unsigned char>(c) >= 0x80;
+        out += c;
+    }
+    return high;
+}
+
+// Percent-decodes in and reads the bytes in the charset, giving UTF-8 text.
+void DecodeInto(std::string& out, std::string_view in, bool plusIsBlank, ParameterCharset charset) {
+    out.reserve(in.size());
+    if (!AppendDecodedBytes(out, in, plusIsBlank)) return;
+    if (charset == ParameterCharset::Windows1252) {
+        out = cp1252ToUtf8(out);
+    } else {
+        // Valid UTF-8 comes back unchanged; each stray byte becomes its Windows-1252 letter.
+        out = codePointsToUtf8(utf8ToCodePoints(out));
+    }
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+bool IsPasswordName(std::string_view rawName) {
+    // Decoded before comparing, so "pass%77ord" or "PASSWORD" is caught like GetParam sees it.
+    if (rawName.size() < kPasswordName.size()) return false;
+    std::string name;
+    AppendDecodedBytes(name, rawName, true);
+    return EqualsIgnoreCase(name, kPasswordName);
+}
+
+// Calls piece(text) for each non-empty "&"-separated piece of text.
+template <typename Function>
+void ForEachPiece(std::string_view text, Function piece) {
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find('&', pos);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > pos) piece(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+}
+
+}  // namespace
+
+void AppendParameters(ParameterList& list, std::string_view encoded, ParameterCharset charset) {
+    ForEachPiece(encoded, [&](std::string_view piece) {
+        const std::size_t equals = piece.find('=');
+        Parameter& parameter = list.emplace_back();
+        DecodeInto(parameter.name, piece.substr(0, equals), true, charset);
+        if (equals != std::string_view::npos)
+            DecodeInto(parameter.value, piece.substr(equals + 1), true, charset);
+    });
+}
+
+ParameterCharset CharsetOf(std::string_view contentType) {
+    constexpr std::array<std::string_view, 8> kWindows1252Names = {
+        "iso-8859-1", "iso8859-1", "iso_8859-1",   "latin1",
+        "latin-1",    "l1",        "windows-1252", "cp1252"};
+    std::size_t pos = contentType.find(';');
+    while (pos != std::string_view::npos) {
+        const std::size_t next = contentType.find(';', pos + 1);
+        const std::string_view parameter = contentType.substr(pos + 1, next - pos - 1);
+        pos = next;
+        const std::size_t equals = parameter.find('=');
+        if (equals == std::string_view::npos) continue;
+        if (!EqualsIgnoreCase(TrimBlanks(parameter.substr(0, equals)), "charset")) continue;
+        std::string_view value = TrimBlanks(parameter.substr(equals + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        for (const std::string_view name : kWindows1252Names)
+            if (EqualsIgnoreCase(value, name)) return ParameterCharset::Windows1252;
+        return ParameterCharset::Utf8;
+    }
+    return ParameterCharset::Utf8;
+}
+
+std::string DecodePath(std::string_view rawPath) {
+    std::string path;
+    DecodeInto(path, rawPath, false, ParameterCharset::Utf8);
+    return path;
+}
+
+std::string GetParam(const ParameterList& list, std::string_view name) {
+    for (const Parameter& parameter : list)
+        if (EqualsIgnoreCase(parameter.name, name)) return parameter.value;
+    return {};
+}
+
+std::string ParameterLogText(const ParameterList& list) {
+    std::size_t size = 0;
+    for (const Parameter& parameter : list)
+        size += parameter.name.size() + parameter.value.size() + kMask.size() + 3;
+    std::string text;
+    text.reserve(size);
+    for (const Parameter& parameter : list) {
+        const bool masked =
+            !parameter.value.empty() && EqualsIgnoreCase(parameter.name, kPasswordName);
+        text += parameter.name;
+        text += '=';
+        text += masked ? kMask : std::string_view(parameter.value);
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::string MaskQueryPasswords(std::string_view rawQuery) {
+    std::string masked;
+    masked.reserve(rawQuery.size());
+    std::size_t pos = 0;
+    while (pos <= rawQuery.size()) {
+        std::size_t end = rawQuery.find('&', pos);
+        if (end == std::string_view::npos) end = rawQuery.size();
+        const std::string_view piece = rawQuery.substr(pos, end - pos);
+        const std::size_t equals = piece.find('=');
+        if (equals != std::string_view::npos && equals + 1 < piece.size() &&
+            IsPasswordName(piece.substr(0, equals))) {
+            masked.append(piece.substr(0, equals + 1));
+            masked += kMask;
+        } else {
+            masked.append(piece);
+        }
+        if (end < rawQuery.size()) masked += '&';
+        pos = end + 1;
+    }
+    return masked;
+}
+
+}  // namespace tavlesrv

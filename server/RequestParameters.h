@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavlesrv {
+
+// One request parameter, decoded to UTF-8.
+struct Parameter {
+    std::string name;
+    std::string value;
+
+    bool operator==(const Parameter&) const = default;
+};
+
+// In request order: for a posted form the body's fields, then the query's.
+using ParameterList = std::vector<Parameter>;
+
+// The character set the percent-decoded bytes are read in.
+enum class ParameterCharset { Utf8, Windows1252 };
+
+// Appends the fields of URL-encoded text ("a=1&b=x+y&c=%C3%A6"). The text is split at "&"
+// (empty pieces are skipped), each piece at its first "=" (a piece without one is a name
+// with an empty value); "+" is a blank and percent escapes become bytes, which are then read
+// in the charset. In UTF-8, bytes that are not valid UTF-8 are read as Windows-1252, so the
+// result is always valid UTF-8. Decoded NUL bytes are dropped: they only ever do harm in file
+// names and statements. An invalid escape ("%zz", "%4", a final "%") is kept as written.
+void AppendParameters(ParameterList& list, std::string_view encoded, ParameterCharset charset);
+
+// The charset named by a Content-Type value: Windows1252 for "iso-8859-1", "latin1",
+// "windows-1252", "cp1252" and their usual spellings, in any case; otherwise Utf8.
+ParameterCharset CharsetOf(std::string_view contentType);
+
+// Percent-decodes a request path as AppendParameters does, except that "+" stays "+".
+std::string DecodePath(std::string_view rawPath);
+
+// The value of the first parameter whose name equals name without regard to (ASCII) case;
+// empty when there is none.
+std::string GetParam(const ParameterList& list, std::string_view name);
+
+// The parameter lines of the request log: "name=value\r\n" for each, in order. A non-empty
+// value of a parameter named "password" (any case) is shown as "***".
+std::string ParameterLogText(const ParameterList& list);
+
+// The query string as received, with the non-empty value of every "password" parameter
+// (name compared after decoding, any case) replaced by "***"; all else stays as written.
+std::string MaskQueryPasswords(std::string_view rawQuery);
+
+}  // namespace tavlesrv

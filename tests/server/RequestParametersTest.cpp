@@ -1,0 +1,182 @@
+#include "server/RequestParameters.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "settings/TextCodec.h"
+
+namespace tavlesrv {
+
+// Readable failure messages for parameter lists.
+void PrintTo(const Parameter& p, std::ostream* os) { *os << p.name << "=" << p.value; }
+
+namespace {
+
+// Valid UTF-8 is exactly what survives a decode that maps stray bytes to letters.
+bool IsValidUtf8(const std::string& text) {
+    return codePointsToUtf8(utf8ToCodePoints(text)) == text;
+}
+
+struct EncodedCase {
+    const char* name;
+    std::string_view encoded;
+    ParameterCharset charset;
+    ParameterList expected;
+};
+
+class AppendParametersTest : public ::testing::TestWithParam<EncodedCase> {};
+
+TEST_P(AppendParametersTest, SplitsAndDecodes) {
+    const EncodedCase& c = GetParam();
+    ParameterList list{{"before", "kept"}};
+    AppendParameters(list, c.encoded, c.charset);
+    ParameterList expected{{"before", "kept"}};
+    expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    EXPECT_EQ(list, expected);
+}
+
+constexpr auto kUtf8 = ParameterCharset::Utf8;
+constexpr auto kCp1252 = ParameterCharset::Windows1252;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, AppendParametersTest,
+    ::testing::Values(
+        EncodedCase{"plain", "a=1&b=2", kUtf8, {{"a", "1"}, {"b", "2"}}},
+        EncodedCase{"plusIsBlank", "text=x+y+%2B", kUtf8, {{"text", "x y +"}}},
+        EncodedCase{"plusInName", "a+b=1", kUtf8, {{"a b", "1"}}},
+        EncodedCase{"utf8Letter", "c=%C3%A6%c3%b8", kUtf8, {{"c", "æø"}}},
+        EncodedCase{"rawUtf8", "c=blåbær", kUtf8, {{"c", "blåbær"}}},
+        EncodedCase{"strayByteInUtf8IsCp1252", "c=%F8l", kUtf8, {{"c", "øl"}}},
+        EncodedCase{"strayByteAmongUtf8", "c=%C3%A6%E5", kUtf8, {{"c", "æå"}}},
+        EncodedCase{"cp1252Charset", "c=%E6%80", kCp1252, {{"c", "æ€"}}},
+        EncodedCase{"cp1252ReadsUtf8BytesAsTwoLetters", "c=%C3%A6", kCp1252, {{"c", "Ã¦"}}},
+        EncodedCase{"escapedSeparatorsStayInValue", "q=a%26b%3Dc", kUtf8, {{"q", "a&b=c"}}},
+        EncodedCase{"invalidEscapesKept",
+                    "a=%zz&b=%4&c=100%&d=%%41",
+                    kUtf8,
+                    {{"a", "%zz"}, {"b", "%4"}, {"c", "100%"}, {"d", "%A"}}},
+        EncodedCase{"emptyPiecesSkipped", "&&a=1&&b=2&", kUtf8, {{"a", "1"}, {"b", "2"}}},
+        EncodedCase{"noEqualsIsEmptyValue", "flag&x=", kUtf8, {{"flag", ""}, {"x", ""}}},
+        EncodedCase{"emptyName", "=v", kUtf8, {{"", "v"}}},
+        EncodedCase{"firstEqualsSplits", "a=b=c", kUtf8, {{"a", "b=c"}}},
+        EncodedCase{"nulDropped", "f%00ile=x%00.pdf", kUtf8, {{"file", "x.pdf"}}},
+        EncodedCase{"empty", "", kUtf8, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RequestParameters, FormFieldsComeBeforeQueryFieldsAndNamesIgnoreCase) {
+    ParameterList list;
+    AppendParameters(list, "text=fra+skjema", kUtf8);  // the posted body
+    AppendParameters(list, "TEXT=fra+adresse&DAYS=7&User=ola", kUtf8);
+    EXPECT_EQ(GetParam(list, "text"), "fra skjema");
+    EXPECT_EQ(GetParam(list, "days"), "7");
+    EXPECT_EQ(GetParam(list, "USER"), "ola");
+    EXPECT_EQ(GetParam(list, "pwd"), "");
+    EXPECT_EQ(GetParam(list, "tex"), "");
+}
+
+struct CharsetCase {
+    std::string_view contentType;
+    ParameterCharset expected;
+};
+
+class CharsetOfTest : public ::testing::TestWithParam<CharsetCase> {};
+
+TEST_P(CharsetOfTest, Windows1252OnlyForItsNames) {
+    EXPECT_EQ(CharsetOf(GetParam().contentType), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ContentTypes, CharsetOfTest,
+    ::testing::Values(CharsetCase{"application/x-www-form-urlencoded; charset=ISO-8859-1", kCp1252},
+                      CharsetCase{"application/x-www-form-urlencoded;charset=latin1", kCp1252},
+                      CharsetCase{"application/x-www-form-urlencoded; Charset=\"Windows-1252\"",
+                                  kCp1252},
+                      CharsetCase{"text/plain; format=flowed; CHARSET = cp1252 ", kCp1252},
+                      CharsetCase{"application/x-www-form-urlencoded; charset=UTF-8", kUtf8},
+                      CharsetCase{"application/x-www-form-urlencoded", kUtf8},
+                      CharsetCase{"application/x-www-form-urlencoded; charset=iso-8859-15", kUtf8},
+                      CharsetCase{"iso-8859-1", kUtf8}, CharsetCase{"", kUtf8}));
+
+TEST(RequestParameters, LogTextListsEveryLineAndMasksPasswords) {
+    const ParameterList list{{"user", "ola"},   {"Password", "hemmeleg"}, {"days", ""},
+                             {"PASSWORD", "x"}, {"password", ""},         {"passwords", "y"}};
+    EXPECT_EQ(ParameterLogText(list),
+              "user=ola\r\nPassword=***\r\ndays=\r\nPASSWORD=***\r\npassword=\r\n"
+              "passwords=y\r\n");
+    EXPECT_EQ(ParameterLogText({}), "");
+}
+
+struct QueryCase {
+    std::string_view raw;
+    std::string_view masked;
+};
+
+class MaskQueryTest : public ::testing::TestWithParam<QueryCase> {};
+
+TEST_P(MaskQueryTest, HidesPasswordValuesOnly) {
+    EXPECT_EQ(MaskQueryPasswords(GetParam().raw), GetParam().masked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, MaskQueryTest,
+    ::testing::Values(QueryCase{"user=a&password=secret&x=1", "user=a&password=***&x=1"},
+                      QueryCase{"PASSWORD=s", "PASSWORD=***"},
+                      QueryCase{"pass%77ord=s%20t&a=b", "pass%77ord=***&a=b"},
+                      QueryCase{"password=a=b&password=c", "password=***&password=***"},
+                      QueryCase{"user=ola&days=7", "user=ola&days=7"},
+                      QueryCase{"password", "password"}, QueryCase{"password=", "password="},
+                      QueryCase{"passwords=x&mypassword=y", "passwords=x&mypassword=y"},
+                      QueryCase{"&&password=x&", "&&password=***&"}, QueryCase{"", ""}));
+
+struct PathCase {
+    std::string_view raw;
+    std::string_view decoded;
+};
+
+class DecodePathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(DecodePathTest, DecodesEscapesButKeepsPlus) {
+    EXPECT_EQ(DecodePath(GetParam().raw), GetParam().decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DecodePathTest,
+                         ::testing::Values(PathCase{"/a%20b/%C3%A6", "/a b/æ"},
+                                           PathCase{"/c++/a+b.txt", "/c++/a+b.txt"},
+                                           PathCase{"/a%2Fb", "/a/b"},
+                                           PathCase{"/%E6rlig.pdf", "/ærlig.pdf"},
+                                           PathCase{"/x%00.png", "/x.png"},
+                                           PathCase{"/%zz%4", "/%zz%4"}, PathCase{"", ""}));
+
+TEST(RequestParameters, RandomInputNeverBreaksAndAlwaysGivesValidUtf8) {
+    // Bytes weighted towards the characters the decoder acts on.
+    constexpr std::string_view kMarked = "%&=+0123456789abcdefABCDEF\xC3\xE6\xF8\x80\xED";
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<std::size_t> length(0, 40);
+    std::uniform_int_distribution<std::size_t> pick(0, kMarked.size() - 1);
+    for (int round = 0; round < 20000; ++round) {
+        std::string input;
+        for (std::size_t i = length(random); i > 0; --i)
+            input += byte(random) < 128 ? kMarked[pick(random)] : static_cast<char>(byte(random));
+
+        ParameterList list;
+        AppendParameters(list, input, round % 2 ? kUtf8 : kCp1252);
+        for (const Parameter& p : list) {
+            ASSERT_TRUE(IsValidUtf8(p.name) && IsValidUtf8(p.value)) << "input: " << input;
+            ASSERT_EQ(p.name.find('\0'), std::string::npos);
+            ASSERT_EQ(p.value.find('\0'), std::string::npos);
+        }
+        const std::string path = DecodePath(input);
+        ASSERT_TRUE(IsValidUtf8(path)) << "input: " << input;
+        ASSERT_EQ(path.find('\0'), std::string::npos);
+        std::string value = input;
+        std::erase(value, '&');
+        if (!value.empty()) {
+            ASSERT_EQ(MaskQueryPasswords("password=" + value), "password=***");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavlesrv

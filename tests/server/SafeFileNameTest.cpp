@@ -1,0 +1,40 @@
+#include "server/SafeFileName.h"
+
+#include <gtest/gtest.h>
+
+namespace tavlesrv {
+namespace {
+
+struct NameCase {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+class SafeFileNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SafeFileNameTest, ReplacesEachDisallowedCharacterByOneUnderscore) {
+    EXPECT_EQ(SafeFileName(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SafeFileNameTest,
+    ::testing::Values(
+        NameCase{"allowedAsciiKept", "Rapport_2024-01.v2.PDF", "Rapport_2024-01.v2.PDF"},
+        NameCase{"blankAndHash", "a b#.pdf", "a_b_.pdf"},
+        NameCase{"norwegianLettersKept", "æøå ÆØÅ.txt", "æøå_ÆØÅ.txt"},
+        NameCase{"otherLatin1Letters", "éüÄö.txt", "____.txt"},
+        NameCase{"cjkOneUnderscorePerCharacter", "日本.txt", "__.txt"},
+        NameCase{"fourByteCharacter", "\xF0\x9F\x98\x80.png", "_.png"},
+        NameCase{"folderSeparators", "a/b\\c", "a_b_c"},
+        NameCase{"quotesAndControls", "\"x\";\r\n\t", "_x_____"},
+        NameCase{"invalidBytesEach", "a\xF8\xE6.txt", "a__.txt"},
+        NameCase{"cp1252Letter", "\xE5", "_"}, NameCase{"truncatedSequence", "x\xC3", "x_"},
+        NameCase{"overlongSlash", "\xC0\xAF", "__"}, NameCase{"surrogate", "\xED\xA0\x80", "___"},
+        NameCase{"nul", std::string("a\0b", 3), "a_b"}, NameCase{"empty", "", ""},
+        NameCase{"long", std::string(300, 'x') + " " + std::string(100, 'y') + "æ.pdf",
+                 std::string(300, 'x') + "_" + std::string(100, 'y') + "æ.pdf"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tavlesrv
