@@ -1,1 +1,250 @@
-// placeholder
+#include "server/Dispatcher.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "server/FileSender.h"
+#include "server/PageFrame.h"
+#include "settings/FolderRegistry.h"
+#include "tests/server/ServerTestSupport.h"
+#include "tests/settings/SettingsStoreFixture.h"
+
+namespace tavlesrv {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+class DispatcherTest : public test::SettingsStoreFixture {
+protected:
+    void SetUp() override {
+        store->OpenSettings(IniPath());
+        store->PutSetting("Firma_Navn", "Bakeri AS");
+        fs::create_directories(dir.path() / "data");
+        fs::create_directories(dir.path() / "www/sub");
+        test::WriteFileBytes(dir.path() / "www/hello.txt", "hello");
+        test::WriteFileBytes(dir.path() / "www/Album", "a static file named Album");
+        test::WriteFileBytes(dir.path() / "outside.txt", "secret");
+        roots = {dir.folder() + "data/", dir.folder() + "www/"};
+        folders = std::make_unique<FolderRegistry>(*store, *environment, nullptr);
+        stylesheet = std::make_unique<Stylesheet>(roots, *folders);
+        routes.documentList = [this](RequestContext& context) {
+            calls.push_back("documentlist:" + context.User);
+        };
+        routes.album = [this](RequestContext&) { calls.push_back("album"); };
+        routes.document = [](RequestContext&) { throw std::runtime_error("Tabellen finst ikkje"); };
+        dispatcher =
+            std::make_unique<Dispatcher>(logger, state, *store, roots, *stylesheet, routes);
+        previousFolder = fs::current_path();
+        fs::current_path(dir.path());  // the pictures are written to the current folder
+    }
+    void TearDown() override { fs::current_path(previousFolder); }
+
+    HttpResponse Get(const std::string& target, const std::string& method = "GET",
+                     const std::string& formBody = "") {
+        HttpRequest request;
+        request.method = method;
+        request.target = target;
+        const auto question = target.find('?');
+        request.rawPath = target.substr(0, question);
+        if (question != std::string::npos) request.rawQuery = target.substr(question + 1);
+        request.path = DecodePath(request.rawPath);
+        request.clientAddress = "10.0.0.5";
+        if (!formBody.empty())
+            AppendParameters(request.parameters, formBody, ParameterCharset::Utf8);
+        AppendParameters(request.parameters, request.rawQuery, ParameterCharset::Utf8);
+        events.Clear();
+        return dispatcher->HTTPServerCommandGet(request);
+    }
+
+    std::string SentPath(const HttpResponse& response) {
+        for (const std::string& line : events.Lines())
+            if (line.find("Sendar fila ") != std::string::npos) return line;
+        return {};
+    }
+
+    test::RecordingEvents events;
+    ServerLogger logger{events};
+    ServerState state;
+    PageRoots roots;
+    std::unique_ptr<FolderRegistry> folders;
+    std::unique_ptr<Stylesheet> stylesheet;
+    DatabaseRoutes routes;
+    std::vector<std::string> calls;
+    std::unique_ptr<Dispatcher> dispatcher;
+    fs::path previousFolder;
+};
+
+TEST_F(DispatcherTest, WritesTheThreeRequestLinesWithPasswordsMasked) {
+    Get("/documentlist?Text=a%20b&user=kari&password=hemmelig");
+    const Lines lines = events.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0],
+              " (1) Kommando: GET Dokument:/documentlist?Text=a%20b&user=kari&password=*** frå "
+              "10.0.0.5");
+    EXPECT_EQ(lines[1], " (1) URI: /documentlist");
+    EXPECT_EQ(lines[2], " (1) PARAMETERE:\r\nText=a b\r\nuser=kari\r\npassword=***\r\n");
+    EXPECT_EQ(calls, Lines{"documentlist:kari"});
+}
+
+TEST_F(DispatcherTest, NumbersEveryRequest) {
+    Get("/nothing");
+    Get("/nothing");
+    EXPECT_EQ(events.Lines().front().substr(0, 4), " (2)");
+    EXPECT_EQ(state.RequestCounter.load(), 2);
+}
+
+struct RouteCase {
+    const char* name;
+    const char* target;
+    const char* form;
+    const char* sent;  // the file sent, or "" when a route hook was called or nothing sent
+    Lines calls;
+};
+
+class DispatcherRouteTest : public DispatcherTest,
+                            public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(DispatcherRouteTest, RoutesByTheWholePath) {
+    const RouteCase& c = GetParam();
+    state.ServeFiles = true;
+    Get(c.target, *c.form ? "POST" : "GET", c.form);
+    const std::string sent = SentPath(HttpResponse());
+    if (*c.sent) {
+        EXPECT_NE(sent.find(c.sent), std::string::npos) << sent;
+    } else {
+        EXPECT_EQ(sent, "");
+    }
+    EXPECT_EQ(calls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, DispatcherRouteTest,
+    ::testing::Values(
+        RouteCase{"root", "/", "", "data/index.html...", {}},
+        RouteCase{"empty", "", "", "data/index.html...", {}},
+        RouteCase{
+            "searchFormWithoutText", "/documentlist?text=", "", "data/finddocuments.html...", {}},
+        RouteCase{"daysInCapitals", "/documentlist?DAYS=0", "", "", {"documentlist:"}},
+        RouteCase{"formBeforeQuery",
+                  "/documentlist?user=query",
+                  "text=x&user=form",
+                  "",
+                  {"documentlist:form"}},
+        RouteCase{"onlyCodeAndUser",
+                  "/documentlist",
+                  "pwd=1&user=u&password=p",
+                  "data/finddocuments.html...",
+                  {}},
+        RouteCase{"album", "/album", "", "", {"album"}},
+        RouteCase{"albumInCapitalsIsAFile", "/Album", "", "www/Album...", {}},
+        RouteCase{"picture", "/netbar.png", "", "Sendar fila netbar.png...", {}},
+        RouteCase{"staticFile", "/hello.txt", "", "www/hello.txt...", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DispatcherTest, SendsAPageWithItsHeaderLines) {
+    const HttpResponse response = Get("/");
+    ASSERT_TRUE(response.file.valid());
+    EXPECT_EQ(response.contentType, "text/html");
+    const Lines lines = events.Lines();
+    const Lines tail(lines.begin() + 3, lines.end());
+    EXPECT_EQ(tail,
+              (Lines{" (1) Sendar fila " + dir.folder() + "data/index.html...",
+                     " (1)  - ContentType: text/html", " (1)  - ContentEncoding: ",
+                     " (1)  - ContentDispotion: filename=index.html", " (1)  - ContentVersion: "}));
+    // The listener writes the last line once the body is out.
+    response.afterSend(true, "");
+    EXPECT_EQ(events.Lines().back(), " (1) Fila er sendt");
+}
+
+TEST_F(DispatcherTest, PicturesAreWrittenToTheCurrentFolderAndMayBeCached) {
+    const HttpResponse response = Get("/contact.png");
+    ASSERT_TRUE(response.file.valid());
+    EXPECT_TRUE(fs::exists(dir.path() / "contact.png"));
+    EXPECT_TRUE(response.allowNotModified);
+    EXPECT_GT(response.fileSize, 100u);
+}
+
+TEST_F(DispatcherTest, TheStylesheetRouteSaysItMakesTheFile) {
+    const HttpResponse response = Get("/tavlesrv.css");
+    ASSERT_TRUE(response.file.valid());
+    EXPECT_EQ(events.Lines()[3], " (1) Lagar CSS-fila tavlesrv.css");
+    EXPECT_EQ(response.contentType, "text/css");
+    EXPECT_TRUE(response.allowNotModified);
+}
+
+TEST_F(DispatcherTest, StaticFilesOffProducesNothing) {
+    const HttpResponse response = Get("/hello.txt");
+    EXPECT_FALSE(response.Produced());
+    EXPECT_EQ(events.Lines().back(), " (1) Forespørsel ferdig.");
+}
+
+TEST_F(DispatcherTest, AMissingStaticFileIsLoggedAndProducesNothing) {
+    state.ServeFiles = true;
+    const HttpResponse response = Get("/missing.txt");
+    EXPECT_FALSE(response.Produced());
+    const Lines lines = events.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 2], " (1) FEIL! Fila blei ikkje sendt til klient.");
+    EXPECT_NE(lines.back().find("missing.txt"), std::string::npos);
+}
+
+TEST_F(DispatcherTest, PathsLeadingOutOfTheRootAreRefused) {
+    state.ServeFiles = true;
+    fs::create_symlink(dir.path() / "outside.txt", dir.path() / "www/link.txt");
+    for (const char* target : {"/../outside.txt", "/sub/../../outside.txt", "/%2E%2E/outside.txt",
+                               "/sub%5C..%5C..%5Coutside.txt", "/hello.txt%00.png", "/link.txt"}) {
+        const HttpResponse response = Get(target);
+        EXPECT_FALSE(response.Produced()) << target;
+        EXPECT_TRUE(events.Lines().back().starts_with(
+            " (" + std::to_string(state.RequestCounter.load()) + ") FEIL: "))
+            << target << ": " << events.Lines().back();
+    }
+}
+
+TEST_F(DispatcherTest, AnErrorInARouteIsAnsweredWith500AndItsText) {
+    const HttpResponse response = Get("/document?id=1");
+    EXPECT_EQ(response.status, 500u);
+    EXPECT_EQ(response.body.value_or(""), "Tabellen finst ikkje");
+    EXPECT_EQ(response.contentType, "text/plain; charset=utf-8");
+}
+
+TEST_F(DispatcherTest, RoutesWithoutABuilderProduceNothing) {
+    EXPECT_FALSE(Get("/productlist").Produced());
+    EXPECT_FALSE(Get("/contactlist").Produced());
+}
+
+TEST_F(DispatcherTest, SendFileNamesOddFilesSafely) {
+    test::WriteFileBytes(dir.path() / "www/Årsrapport 2024 #1.PDF", "%PDF");
+    HttpRequest request;
+    HttpResponse response;
+    RequestContext context{7, request, response};
+    SendFile(context, logger, SendableFile{dir.folder() + "www/Årsrapport 2024 #1.PDF", {}});
+    EXPECT_EQ(response.contentType, "application/pdf");
+    EXPECT_EQ(response.headers.front().second, "filename=Årsrapport_2024__1.PDF");
+    EXPECT_EQ(response.fileSize, 4u);
+}
+
+TEST_F(DispatcherTest, SendFileWithoutANameOnlySaysSo) {
+    HttpRequest request;
+    HttpResponse response;
+    RequestContext context{3, request, response};
+    SendFile(context, logger, SendableFile{});
+    EXPECT_EQ(events.Lines(), Lines{" (3) Mangler filnavn."});
+    EXPECT_FALSE(response.Produced());
+}
+
+TEST_F(DispatcherTest, AnEmptyFileIsSentWithLengthZero) {
+    test::WriteFileBytes(dir.path() / "www/empty.txt", "");
+    HttpRequest request;
+    HttpResponse response;
+    RequestContext context{4, request, response};
+    SendFile(context, logger, SendableFile{dir.folder() + "www/empty.txt", {}});
+    ASSERT_TRUE(response.file.valid());
+    EXPECT_EQ(response.fileSize, 0u);
+}
+
+}  // namespace
+}  // namespace tavlesrv
