@@ -117,8 +117,8 @@ void Dispatcher::Route(RequestContext& context) {
 void Dispatcher::SendPicture(RequestContext& context, const std::string& fileName) {
     const std::vector<std::uint8_t>& png = PicturePng(*PictureForRoute(fileName));
     // Written anew for every request, beside the program's other files in the current folder.
-    if (const std::error_code error =
-            WriteFileAtomically(fileName, std::string(png.begin(), png.end())))
+    if (const std::error_code error = WriteFileAtomically(
+            fileName, std::string(png.begin(), png.end()), Durability::Unsynced))
         throw std::runtime_error("Kan ikkje skrive bildet " + fileName + ": " + error.message());
     SendFile(context, m_logger, SendableFile{fileName, {}});
     // The pictures are built into the program: they change only with a new program.

@@ -166,6 +166,9 @@ void Listener::Impl::AcceptLoop(Acceptor& acceptor) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
+        // Header and body go out in separate writes; without this the client's delayed
+        // acknowledgement holds every answer back by tens of milliseconds.
+        socket.set_option(tcp::no_delay(true), ec);
         ReapFinished();
         std::lock_guard lock(connectionsMutex);
         if (connections.size() >= limits.maxConnections) {

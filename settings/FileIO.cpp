@@ -37,7 +37,8 @@ std::error_code ReadWholeFile(const std::string& path, std::string& bytes) {
     return {code, std::generic_category()};
 }
 
-std::error_code WriteFileAtomically(const std::string& target, const std::string& bytes) {
+std::error_code WriteFileAtomically(const std::string& target, const std::string& bytes,
+                                    Durability durability) {
     std::string temporary = target + ".tmp-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return {errno, std::generic_category()};
@@ -57,7 +58,7 @@ std::error_code WriteFileAtomically(const std::string& target, const std::string
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) return fail(errno);
+    if (durability == Durability::Synced && ::fsync(fd) != 0) return fail(errno);
     if (::close(fd) != 0) {
         const int code = errno;
         ::unlink(temporary.c_str());
