@@ -1,6 +1,8 @@
 // The program entry: the settings and environment modules start, the document server is
 // activated as showing its window would, the program runs until it is asked to end, and
 // everything ends in reverse order.
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -31,10 +33,21 @@ int WaitForEndSignal(const sigset_t& signals) {
     return received;
 }
 
+// Every open connection costs a few descriptors (socket, its event loop); the usual soft
+// limit of 1024 would end accepting long before the connection cap.
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     const sigset_t endSignals = BlockEndSignals();
+    RaiseDescriptorLimit();
     // A client that goes away mid-answer must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
 

@@ -7,6 +7,7 @@
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <stdexcept>
@@ -57,6 +58,29 @@ error_code RunOne(net::io_context& context, Start&& start) {
 
 bool IsTimeout(const error_code& ec) { return ec == beast::error::timeout; }
 
+// A read whose time-out cancels it instead of closing the socket (the stream's own expiry
+// closes it), so that a 408 can still be written.
+template <class Stream, class Start>
+error_code ReadWithTimeout(Stream& stream, net::io_context& context,
+                           std::chrono::steady_clock::duration timeout, Start&& start) {
+    beast::get_lowest_layer(stream).expires_never();
+    net::steady_timer timer(context, timeout);
+    bool timedOut = false;
+    timer.async_wait([&](error_code ec) {
+        if (ec) return;
+        timedOut = true;
+        error_code ignored;
+        beast::get_lowest_layer(stream).socket().cancel(ignored);
+    });
+    const error_code ec = RunOne(context, [&](auto handler) {
+        start([&timer, handler](error_code ec, std::size_t n) mutable {
+            timer.cancel();
+            handler(ec, n);
+        });
+    });
+    return timedOut ? error_code(beast::error::timeout) : ec;
+}
+
 }  // namespace
 
 // One open connection: its context and thread, and how another thread stops it.
@@ -92,6 +116,14 @@ struct Listener::Impl {
     void SendRefusal(Stream& stream, net::io_context& context, unsigned status,
                      std::string_view reason, const std::string& logText);
     void RunConnection(ConnectionSlot& slot, tcp::socket socket, bool tls);
+    // Makes the connection stoppable; false when the listener is already stopping. Either
+    // the stopper finds the stop set or the connection finds the flag: never neither.
+    bool RegisterStop(ConnectionSlot& slot, std::function<void()> stop) {
+        std::lock_guard lock(slot.mutex);
+        if (stopping.load()) return false;
+        slot.stop = std::move(stop);
+        return true;
+    }
 
     ServerLogger& logger;
     ServerState& state;
@@ -154,6 +186,7 @@ void Listener::Impl::ReapFinished() {
 }
 
 void Listener::Impl::AcceptLoop(Acceptor& acceptor) {
+    bool failing = false;  // one line per series of failed accepts, not one per attempt
     while (!stopping.load()) {
         auto slot = std::make_unique<ConnectionSlot>();
         tcp::socket socket(slot->context);
@@ -162,10 +195,13 @@ void Listener::Impl::AcceptLoop(Acceptor& acceptor) {
         if (stopping.load()) break;
         if (ec) {
             // Out of descriptors or a connection reset before accept: go on after a breath.
-            logger.ServerLog(0, "FEIL: kan ikkje ta imot tilkopling: " + ec.message());
+            if (!failing)
+                logger.ServerLog(0, "FEIL: kan ikkje ta imot tilkopling: " + ec.message());
+            failing = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
+        failing = false;
         // Header and body go out in separate writes; without this the client's delayed
         // acknowledgement holds every answer back by tens of milliseconds.
         socket.set_option(tcp::no_delay(true), ec);
@@ -201,12 +237,10 @@ void Listener::Impl::RunConnection(ConnectionSlot& slot, tcp::socket socket, boo
     beast::tcp_stream tcpStream(std::move(socket));
     if (tls) {
         ssl::stream<beast::tcp_stream> stream(std::move(tcpStream), *tlsContext);
-        {
-            std::lock_guard lock(slot.mutex);
-            slot.stop = [&slot, &stream] {
+        if (!RegisterStop(slot, [&slot, &stream] {
                 net::post(slot.context, [&stream] { beast::get_lowest_layer(stream).close(); });
-            };
-        }
+            }))
+            return;
         beast::get_lowest_layer(stream).expires_after(limits.readTimeout);
         const error_code ec = RunOne(slot.context, [&](auto handler) {
             stream.async_handshake(ssl::stream_base::server, handler);
@@ -216,18 +250,17 @@ void Listener::Impl::RunConnection(ConnectionSlot& slot, tcp::socket socket, boo
                              "FEIL: TLS-handtrykket mislukkast: " + ec.message());
         } else {
             Serve(stream, beast::get_lowest_layer(stream).socket(), slot.context);
-            // Say goodbye without waiting for the client's answer.
-            SSL_shutdown(stream.native_handle());
+            // Say goodbye: close_notify out, then a short wait for the client's answer.
+            beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(1));
+            RunOne(slot.context, [&](auto handler) { stream.async_shutdown(handler); });
         }
         std::lock_guard lock(slot.mutex);
         slot.stop = nullptr;
     } else {
-        {
-            std::lock_guard lock(slot.mutex);
-            slot.stop = [&slot, &tcpStream] {
+        if (!RegisterStop(slot, [&slot, &tcpStream] {
                 net::post(slot.context, [&tcpStream] { tcpStream.close(); });
-            };
-        }
+            }))
+            return;
         Serve(tcpStream, tcpStream.socket(), slot.context);
         std::lock_guard lock(slot.mutex);
         slot.stop = nullptr;
@@ -261,8 +294,7 @@ void Listener::Impl::Serve(Stream& stream, tcp::socket& socket, net::io_context&
         http::request_parser<http::string_body> parser;
         parser.header_limit(static_cast<std::uint32_t>(limits.headerLimit));
         parser.body_limit(limits.bodyLimit);
-        beast::get_lowest_layer(stream).expires_after(limits.readTimeout);
-        ec = RunOne(context, [&](auto handler) {
+        ec = ReadWithTimeout(stream, context, limits.readTimeout, [&](auto handler) {
             http::async_read_header(stream, buffer, parser, handler);
         });
         if (!ec && parser.get()[http::field::expect] == "100-continue" && !parser.is_done()) {
@@ -271,9 +303,9 @@ void Listener::Impl::Serve(Stream& stream, tcp::socket& socket, net::io_context&
                 RunOne(context, [&](auto handler) { http::async_write(stream, proceed, handler); });
         }
         if (!ec && !parser.is_done()) {
-            beast::get_lowest_layer(stream).expires_after(limits.readTimeout);
-            ec = RunOne(context,
-                        [&](auto handler) { http::async_read(stream, buffer, parser, handler); });
+            ec = ReadWithTimeout(stream, context, limits.readTimeout, [&](auto handler) {
+                http::async_read(stream, buffer, parser, handler);
+            });
         }
         if (ec) {
             const bool started = parser.got_some() || buffer.size() > 0;
@@ -337,6 +369,11 @@ void Listener::Impl::Serve(Stream& stream, tcp::socket& socket, net::io_context&
             response.status = 500;
             response.contentType = "text/plain; charset=utf-8";
             response.body = error.what();
+        } catch (...) {
+            response = HttpResponse();
+            response.status = 500;
+            response.contentType = "text/plain; charset=utf-8";
+            response.body = "Ukjend feil";
         }
         const bool keepAlive = message.keep_alive() && !stopping.load();
         if (!WriteResponse(stream, context, request, response, keepAlive, message.version()) ||
@@ -459,6 +496,30 @@ Listener::Listener(ServerLogger& logger, ServerState& state, RequestHandler hand
 
 Listener::~Listener() { Deactivate(); }
 
+namespace {
+
+// TLS 1.2 is the lowest version a current client and server should speak.
+std::unique_ptr<ssl::context> MakeTlsContext(const TlsSettings& tls) {
+    try {
+        auto context = std::make_unique<ssl::context>(ssl::context::tls_server);
+        context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                             ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                             ssl::context::no_tlsv1_1);
+        context->use_certificate_chain_file(tls.certificateFile);
+        context->use_private_key_file(tls.certificateFile, ssl::context::pem);
+        context->load_verify_file(tls.certificateFile);
+        context->set_verify_mode(ssl::verify_peer | ssl::verify_fail_if_no_peer_cert |
+                                 ssl::verify_client_once);
+        context->set_verify_depth(tls.verifyDepth);
+        return context;
+    } catch (const boost::system::system_error& error) {
+        throw std::runtime_error("TLS-fila " + tls.certificateFile +
+                                 " kan ikkje brukast: " + error.code().message());
+    }
+}
+
+}  // namespace
+
 void Listener::Activate(const std::vector<Binding>& bindings, const TlsSettings& tls) {
     Deactivate();
     Impl& impl = *m_impl;
@@ -466,25 +527,11 @@ void Listener::Activate(const std::vector<Binding>& bindings, const TlsSettings&
     try {
         bool anyTls = false;
         for (const Binding& binding : bindings) anyTls = anyTls || binding.tls;
-        if (anyTls) {
-            // TLS 1.2 is the lowest version a current client and server should speak.
-            auto context = std::make_unique<ssl::context>(ssl::context::tls_server);
-            context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                                 ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
-                                 ssl::context::no_tlsv1_1);
-            context->use_certificate_chain_file(tls.certificateFile);
-            context->use_private_key_file(tls.certificateFile, ssl::context::pem);
-            context->load_verify_file(tls.certificateFile);
-            context->set_verify_mode(ssl::verify_peer | ssl::verify_fail_if_no_peer_cert |
-                                     ssl::verify_client_once);
-            context->set_verify_depth(tls.verifyDepth);
-            impl.tlsContext = std::move(context);
-        }
+        if (anyTls) impl.tlsContext = MakeTlsContext(tls);
         for (const Binding& binding : bindings) impl.Bind(binding);
     } catch (const boost::system::system_error& error) {
         impl.acceptors.clear();
-        throw std::runtime_error("TLS-fila " + tls.certificateFile +
-                                 " kan ikkje brukast: " + error.code().message());
+        throw std::runtime_error(error.code().message());
     } catch (...) {
         impl.acceptors.clear();
         throw;

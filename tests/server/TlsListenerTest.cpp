@@ -1,1 +1,431 @@
-// placeholder
+#include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "server/Listener.h"
+#include "tests/server/HttpTestClient.h"
+#include "tests/support/TempDir.h"
+
+namespace tavlesrv {
+namespace {
+
+using test::HttpClient;
+
+struct KeyFree {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct CertFree {
+    void operator()(X509* cert) const { X509_free(cert); }
+};
+using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
+using Cert = std::unique_ptr<X509, CertFree>;
+
+void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, issuer, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+    if (extension == nullptr) throw std::runtime_error("bad extension");
+    X509_add_ext(cert, extension, -1);
+    X509_EXTENSION_free(extension);
+}
+
+// A certificate for key, signed by issuer (self-signed when issuer is null).
+Cert MakeCertificate(EVP_PKEY* key, const std::string& commonName, X509* issuer,
+                     EVP_PKEY* issuerKey, bool ca, long serial) {
+    Cert cert(X509_new());
+    X509_set_version(cert.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 30L * 24 * 3600);
+    X509_set_pubkey(cert.get(), key);
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("tavlesrv test"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1,
+                               0);
+    X509* signer = issuer != nullptr ? issuer : cert.get();
+    X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
+    AddExtension(cert.get(), signer, NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE");
+    AddExtension(cert.get(), signer, NID_key_usage,
+                 ca ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
+    AddExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
+    if (!ca) {
+        AddExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth,clientAuth");
+        AddExtension(cert.get(), signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+    }
+    X509_sign(cert.get(), issuerKey != nullptr ? issuerKey : key, EVP_sha256());
+    return cert;
+}
+
+std::string Pem(X509* cert) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(bio, cert);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    std::string text(data, static_cast<std::size_t>(size));
+    BIO_free(bio);
+    return text;
+}
+
+std::string Pem(EVP_PKEY* key) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    std::string text(data, static_cast<std::size_t>(size));
+    BIO_free(bio);
+    return text;
+}
+
+// The test's own public key infrastructure: a CA with a server and a client certificate,
+// and an unrelated CA with a client certificate of its own.
+struct Pki {
+    Pki() {
+        caKey.reset(EVP_EC_gen("P-256"));
+        serverKey.reset(EVP_EC_gen("P-256"));
+        clientKey.reset(EVP_EC_gen("P-256"));
+        strangerCaKey.reset(EVP_EC_gen("P-256"));
+        strangerKey.reset(EVP_EC_gen("P-256"));
+        ca = MakeCertificate(caKey.get(), "Test CA", nullptr, nullptr, true, 1);
+        server = MakeCertificate(serverKey.get(), "localhost", ca.get(), caKey.get(), false, 2);
+        client = MakeCertificate(clientKey.get(), "kari", ca.get(), caKey.get(), false, 3);
+        strangerCa = MakeCertificate(strangerCaKey.get(), "Test CA", nullptr, nullptr, true, 1);
+        stranger = MakeCertificate(strangerKey.get(), "kari", strangerCa.get(), strangerCaKey.get(),
+                                   false, 3);
+        // Server certificate, its key and the trusted CA, in one file.
+        test::WriteFileBytes(dir.path() / "mycert.pem",
+                             Pem(server.get()) + Pem(serverKey.get()) + Pem(ca.get()));
+    }
+    std::string CertificateFile() const { return (dir.path() / "mycert.pem").string(); }
+
+    test::TempDir dir;
+    Key caKey, serverKey, clientKey, strangerCaKey, strangerKey;
+    Cert ca, server, client, strangerCa, stranger;
+};
+
+// A TLS client over a plain socket, with OpenSSL directly.
+class TlsTransport : public test::Transport {
+public:
+    ~TlsTransport() override {
+        if (m_ssl != nullptr) SSL_free(m_ssl);
+        if (m_context != nullptr) SSL_CTX_free(m_context);
+    }
+    long Read(char* data, std::size_t size) override {
+        const int got = SSL_read(m_ssl, data, static_cast<int>(size));
+        if (got > 0) return got;
+        lastError = SSL_get_error(m_ssl, got);
+        if (lastError == SSL_ERROR_ZERO_RETURN) return 0;
+        // The peer closed the socket without a close_notify: ended, but truncated.
+        if (lastError == SSL_ERROR_SSL &&
+            ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING)
+            return 0;
+        return -1;
+    }
+    bool Write(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const int sent = SSL_write(m_ssl, bytes.data(), static_cast<int>(bytes.size()));
+            if (sent <= 0) return false;
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        return true;
+    }
+
+    SSL* m_ssl = nullptr;
+    SSL_CTX* m_context = nullptr;
+    UniqueFd m_fd;
+    int lastError = 0;
+};
+
+struct TlsOptions {
+    int version = TLS1_3_VERSION;  // the only version the client offers
+    X509* cert = nullptr;
+    EVP_PKEY* key = nullptr;
+};
+
+struct TlsConnection {
+    bool handshakeDone = false;
+    std::string error;  // the client's OpenSSL error text when the handshake failed
+    unsigned long errorCode = 0;
+    TlsTransport* tls = nullptr;  // owned by client
+    HttpClient client{nullptr};
+};
+
+TlsConnection ConnectTls(std::uint16_t port, const Pki& pki, const TlsOptions& options) {
+    TlsConnection connection;
+    auto transport = std::make_unique<TlsTransport>();
+    connection.tls = transport.get();
+    transport->m_fd = test::ConnectTcp("127.0.0.1", port);
+    if (!transport->m_fd.valid()) {
+        connection.error = "no TCP connection";
+        return connection;
+    }
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    transport->m_context = context;
+    if (options.version < TLS1_2_VERSION) SSL_CTX_set_security_level(context, 0);
+    SSL_CTX_set_cipher_list(context, "DEFAULT:@SECLEVEL=0");
+    SSL_CTX_set_min_proto_version(context, options.version);
+    SSL_CTX_set_max_proto_version(context, options.version);
+    // The client checks the server's certificate against the test CA.
+    X509_STORE_add_cert(SSL_CTX_get_cert_store(context), pki.ca.get());
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    if (options.cert != nullptr) {
+        SSL_CTX_use_certificate(context, options.cert);
+        SSL_CTX_use_PrivateKey(context, options.key);
+    }
+    transport->m_ssl = SSL_new(context);
+    SSL_set_fd(transport->m_ssl, transport->m_fd.get());
+    ERR_clear_error();
+    if (SSL_connect(transport->m_ssl) == 1) {
+        connection.handshakeDone = true;
+    } else {
+        connection.errorCode = ERR_peek_last_error();
+        char text[256];
+        ERR_error_string_n(connection.errorCode, text, sizeof text);
+        connection.error = text;
+    }
+    connection.client = HttpClient(std::move(transport));
+    return connection;
+}
+
+HttpResponse Echo(const HttpRequest& request) {
+    HttpResponse response;
+    response.contentType = "text/plain";
+    response.body =
+        request.method + " " + request.target + " port " + std::to_string(request.localPort);
+    return response;
+}
+
+class TlsListenerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { pki = new Pki(); }
+    static void TearDownTestSuite() {
+        delete pki;
+        pki = nullptr;
+    }
+
+    TlsListenerTest() {
+        ListenerLimits limits;
+        limits.readTimeout = std::chrono::seconds(2);
+        listener = std::make_unique<Listener>(
+            logger, state,
+            [this](const HttpRequest& request) {
+                ++calls;
+                return Echo(request);
+            },
+            limits);
+    }
+
+    // A plain and a TLS binding; the TLS port.
+    void Start() {
+        TlsSettings tls;
+        tls.certificateFile = pki->CertificateFile();
+        listener->Activate({{"127.0.0.1", 0, false}, {"127.0.0.1", 0, true}}, tls);
+        const auto ports = listener->BoundPorts();
+        ASSERT_EQ(ports.size(), 2u);
+        plainPort = ports[0];
+        tlsPort = ports[1];
+    }
+
+    TlsOptions Trusted(int version = TLS1_3_VERSION) const {
+        return {version, pki->client.get(), pki->clientKey.get()};
+    }
+
+    void ExpectTlsServes(int version = TLS1_3_VERSION) {
+        TlsConnection connection = ConnectTls(tlsPort, *pki, Trusted(version));
+        ASSERT_TRUE(connection.handshakeDone) << connection.error << "\n" << events.Dump();
+        const auto reply = connection.client.Request("GET", "/sikker");
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_EQ(reply->body, "GET /sikker port " + std::to_string(tlsPort));
+    }
+
+    void ExpectPlainServes() {
+        HttpClient client = HttpClient::Connect("127.0.0.1", plainPort);
+        const auto reply = client.Request("GET", "/open");
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->body, "GET /open port " + std::to_string(plainPort));
+    }
+
+    // The server refused this client: the handshake failed, or (TLS 1.3, where the client
+    // finishes before the server has checked its certificate) no answer ever comes.
+    void ExpectRefused(TlsConnection& connection, int version) {
+        if (version < TLS1_3_VERSION) {
+            EXPECT_FALSE(connection.handshakeDone);
+        }
+        if (connection.handshakeDone) {
+            connection.client.Send(HttpClient::Format("GET", "/hemmeleg"));
+            EXPECT_FALSE(connection.client.Read().has_value());
+        }
+        EXPECT_TRUE(events.WaitFor("FEIL: TLS-handtrykket mislukkast")) << events.Dump();
+        EXPECT_EQ(calls.load(), 0);
+    }
+
+    static Pki* pki;
+    test::RecordingEvents events;
+    ServerLogger logger{events};
+    ServerState state;
+    std::atomic<int> calls{0};
+    std::unique_ptr<Listener> listener;
+    std::uint16_t plainPort = 0;
+    std::uint16_t tlsPort = 0;
+};
+
+Pki* TlsListenerTest::pki = nullptr;
+
+TEST_F(TlsListenerTest, TrustedClientIsServedOverTls12And13) {
+    Start();
+    for (const int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+        TlsConnection connection = ConnectTls(tlsPort, *pki, Trusted(version));
+        ASSERT_TRUE(connection.handshakeDone) << connection.error << "\n" << events.Dump();
+        EXPECT_EQ(SSL_version(connection.tls->m_ssl), version);
+        // Keep-alive over TLS, then a request that closes.
+        for (const std::string target : {"/en", "/to?x=%C3%A6"}) {
+            const auto reply = connection.client.Request("GET", target);
+            ASSERT_TRUE(reply.has_value()) << target;
+            EXPECT_EQ(reply->status, 200);
+            EXPECT_EQ(reply->body, "GET " + target + " port " + std::to_string(tlsPort));
+        }
+        const auto last =
+            connection.client.Request("POST", "/slutt", {"Connection: close"}, std::string("a=1"));
+        ASSERT_TRUE(last.has_value());
+        EXPECT_EQ(last->body, "POST /slutt port " + std::to_string(tlsPort));
+        EXPECT_TRUE(connection.client.WaitForClose());
+    }
+    EXPECT_EQ(calls.load(), 6);
+    EXPECT_EQ(events.Count("FEIL:"), 0u) << events.Dump();
+}
+
+TEST_F(TlsListenerTest, ServerSendsCloseNotifyBeforeClosing) {
+    Start();
+    TlsConnection connection = ConnectTls(tlsPort, *pki, Trusted());
+    ASSERT_TRUE(connection.handshakeDone) << connection.error;
+    ASSERT_TRUE(connection.client.Request("GET", "/slutt", {"Connection: close"}).has_value());
+    EXPECT_TRUE(connection.client.WaitForClose());
+    EXPECT_EQ(connection.tls->lastError, SSL_ERROR_ZERO_RETURN)
+        << "the connection ended without a TLS close_notify (a truncation to the client)";
+}
+
+TEST_F(TlsListenerTest, ClientWithoutCertificateIsRefused) {
+    Start();
+    for (const int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+        const std::size_t before = events.Count("FEIL: TLS-handtrykket mislukkast");
+        TlsConnection connection = ConnectTls(tlsPort, *pki, {version, nullptr, nullptr});
+        ExpectRefused(connection, version);
+        EXPECT_TRUE(events.WaitFor("FEIL: TLS-handtrykket mislukkast", before + 1));
+    }
+    ExpectTlsServes();
+}
+
+TEST_F(TlsListenerTest, ClientWithUntrustedCertificateIsRefused) {
+    Start();
+    for (const int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+        const std::size_t before = events.Count("FEIL: TLS-handtrykket mislukkast");
+        TlsConnection connection =
+            ConnectTls(tlsPort, *pki, {version, pki->stranger.get(), pki->strangerKey.get()});
+        ExpectRefused(connection, version);
+        EXPECT_TRUE(events.WaitFor("FEIL: TLS-handtrykket mislukkast", before + 1));
+    }
+    ExpectTlsServes();
+}
+
+TEST_F(TlsListenerTest, Tls11ClientIsRefused) {
+    Start();
+    TlsConnection connection = ConnectTls(tlsPort, *pki, Trusted(TLS1_1_VERSION));
+    EXPECT_FALSE(connection.handshakeDone);
+    // Refused by the server's alert, not by the client's own library.
+    EXPECT_EQ(ERR_GET_REASON(connection.errorCode), SSL_R_TLSV1_ALERT_PROTOCOL_VERSION)
+        << connection.error;
+    EXPECT_TRUE(events.WaitFor("FEIL: TLS-handtrykket mislukkast")) << events.Dump();
+    ExpectTlsServes(TLS1_2_VERSION);
+}
+
+TEST_F(TlsListenerTest, PlainBindingWorksAlongsideAndPlainHttpOnTheTlsPortIsHarmless) {
+    Start();
+    ExpectPlainServes();
+    ExpectTlsServes();
+
+    // Plain HTTP to the TLS port: no answer in HTTP, the connection ends.
+    HttpClient confused = HttpClient::Connect("127.0.0.1", tlsPort);
+    ASSERT_TRUE(confused.Send(HttpClient::Format("GET", "/")));
+    std::string received;
+    EXPECT_TRUE(confused.WaitForClose(&received));
+    EXPECT_FALSE(received.starts_with("HTTP/")) << received;
+    EXPECT_TRUE(events.WaitFor("FEIL: TLS-handtrykket mislukkast")) << events.Dump();
+
+    // TLS to the plain port: refused there in plain HTTP.
+    TlsConnection wrongPort = ConnectTls(plainPort, *pki, Trusted());
+    EXPECT_FALSE(wrongPort.handshakeDone);
+
+    ExpectPlainServes();
+    ExpectTlsServes(TLS1_2_VERSION);
+    EXPECT_TRUE(listener->Active());
+}
+
+TEST_F(TlsListenerTest, DeactivateEndsTlsConnectionsInAndAfterTheHandshake) {
+    const std::size_t threadsBefore = test::ThreadCount();
+    Start();
+    TlsConnection idle = ConnectTls(tlsPort, *pki, Trusted());
+    ASSERT_TRUE(idle.handshakeDone);
+    ASSERT_TRUE(idle.client.Request("GET", "/en").has_value());
+    HttpClient silent = HttpClient::Connect("127.0.0.1", tlsPort);  // never says hello
+    ASSERT_TRUE(test::WaitUntil([&] { return listener->OpenConnections() == 2; }));
+
+    listener->Deactivate();
+    EXPECT_FALSE(listener->Active());
+    EXPECT_EQ(listener->OpenConnections(), 0u);
+    EXPECT_TRUE(test::WaitUntil([&] { return test::ThreadCount() <= threadsBefore; }));
+    EXPECT_TRUE(idle.client.WaitForClose());
+    EXPECT_TRUE(silent.WaitForClose());
+}
+
+TEST_F(TlsListenerTest, MissingCertificateFileMakesActivateThrow) {
+    test::TempDir empty;
+    TlsSettings missing;
+    missing.certificateFile = (empty.path() / "mycert.pem").string();
+    try {
+        listener->Activate({{"127.0.0.1", 0, false}, {"127.0.0.1", 0, true}}, missing);
+        ADD_FAILURE() << "Activate without a certificate file did not throw";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(missing.certificateFile), std::string::npos)
+            << error.what();
+    }
+    EXPECT_FALSE(listener->Active());
+    EXPECT_TRUE(listener->BoundPorts().empty());
+
+    // A file that is no PEM at all.
+    test::WriteFileBytes(empty.path() / "mycert.pem", "ikkje eit sertifikat\n");
+    EXPECT_THROW(listener->Activate({{"127.0.0.1", 0, true}}, missing), std::runtime_error);
+    EXPECT_FALSE(listener->Active());
+}
+
+TEST_F(TlsListenerTest, DefaultCertificateIsMycertPemInTheCurrentFolder) {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    test::TempDir empty;
+    std::filesystem::current_path(empty.path());
+    EXPECT_THROW(listener->Activate({{"127.0.0.1", 0, true}}, TlsSettings{}), std::runtime_error);
+    EXPECT_FALSE(listener->Active());
+
+    std::filesystem::current_path(pki->dir.path());
+    EXPECT_NO_THROW(listener->Activate({{"127.0.0.1", 0, true}}, TlsSettings{}));
+    std::filesystem::current_path(previous);
+    ASSERT_TRUE(listener->Active());
+    tlsPort = listener->BoundPorts().at(0);
+    ExpectTlsServes();
+}
+
+}  // namespace
+}  // namespace tavlesrv
