@@ -1,5 +1,7 @@
 #include "SafeFileName.h"
 
+#include "settings/TextCodec.h"
+
 namespace tavlesrv {
 
 namespace {
@@ -14,30 +16,9 @@ bool IsAllowedLatin1Tail(unsigned char c) {
     return c == 0x85 || c == 0x86 || c == 0x98 || c == 0xA5 || c == 0xA6 || c == 0xB8;
 }
 
-// Length of the valid UTF-8 sequence at text[pos] (lead byte >= 0x80), or 0 when invalid:
-// overlong forms, surrogates and values above U+10FFFF count as invalid.
-std::size_t SequenceLength(std::string_view text, std::size_t pos) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, value = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, value = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, value = lead & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (length > text.size() - pos) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[pos + i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    return length;
+std::size_t SequenceLengthAt(std::string_view text, std::size_t pos) {
+    char32_t ignored = 0;
+    return DecodeUtf8Sequence(text, pos, ignored);
 }
 
 }  // namespace
@@ -59,7 +40,7 @@ std::string SafeFileName(std::string_view text) {
             pos += 2;
             continue;
         }
-        const std::size_t length = SequenceLength(text, pos);
+        const std::size_t length = SequenceLengthAt(text, pos);
         out += '_';
         pos += length == 0 ? 1 : length;
     }

@@ -14,8 +14,9 @@ constexpr std::array<char16_t, 32> kHighControls = {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one UTF-8 sequence at text[pos]; returns 0 length on an invalid sequence.
-std::size_t decodeUtf8(std::string_view text, std::size_t pos, char32_t& out) {
+}  // namespace
+
+std::size_t DecodeUtf8Sequence(std::string_view text, std::size_t pos, char32_t& out) {
     const auto lead = static_cast<unsigned char>(text[pos]);
     if (lead < 0x80) {
         out = lead;
@@ -43,6 +44,8 @@ std::size_t decodeUtf8(std::string_view text, std::size_t pos, char32_t& out) {
     out = value;
     return length;
 }
+
+namespace {
 
 void appendUtf16(std::string& out, char32_t codePoint, bool bigEndian) {
     auto put = [&](char16_t unit) {
@@ -138,7 +141,7 @@ std::u32string utf8ToCodePoints(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         char32_t cp = 0;
-        const std::size_t length = decodeUtf8(text, pos, cp);
+        const std::size_t length = DecodeUtf8Sequence(text, pos, cp);
         if (length == 0) {
             out += cp1252ToCodePoint(static_cast<unsigned char>(text[pos]));
             ++pos;
@@ -168,7 +171,7 @@ std::string utf8ToCp1252(std::string_view text) {
             continue;
         }
         char32_t cp = 0;
-        std::size_t length = decodeUtf8(text, pos, cp);
+        std::size_t length = DecodeUtf8Sequence(text, pos, cp);
         if (length == 0) {
             // Not UTF-8: already an 8-bit byte of the code page.
             out += static_cast<char>(byte);

@@ -20,6 +20,10 @@ std::string utf8ToCp1252(std::string_view text);
 char32_t cp1252ToCodePoint(unsigned char byte);
 int codePointToCp1252(char32_t codePoint);
 
+// Decodes the UTF-8 sequence at text[pos]: its length, or 0 when it is not valid UTF-8
+// (overlong forms, surrogates and values above U+10FFFF included).
+std::size_t DecodeUtf8Sequence(std::string_view text, std::size_t pos, char32_t& codePoint);
+
 // UTF-8 <-> code points. Invalid UTF-8 bytes decode as their Windows-1252 character,
 // so a stray 8-bit byte is never lost.
 std::u32string utf8ToCodePoints(std::string_view text);

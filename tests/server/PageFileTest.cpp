@@ -17,23 +17,14 @@
 namespace tavlesrv {
 namespace {
 
+using test::ReadRest;
+
 namespace fs = std::filesystem;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
 
 // Reads from the descriptor's current position to the end, as the sender does.
-std::string ReadRest(int fd) {
-    std::string bytes;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t count = ::read(fd, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(count));
-    }
-    return bytes;
-}
 
 std::vector<std::string> Entries(const fs::path& folder) {
     std::vector<std::string> names;

@@ -16,20 +16,10 @@
 namespace tavlesrv {
 namespace {
 
+using test::ReadRest;
+
 namespace fs = std::filesystem;
 using test::ReadFileBytes;
-
-std::string ReadRest(int fd) {
-    std::string bytes;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t count = ::read(fd, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(count));
-    }
-    return bytes;
-}
 
 std::string Head(const std::string& title) {
     return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "

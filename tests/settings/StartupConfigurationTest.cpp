@@ -17,24 +17,14 @@
 namespace tavlesrv {
 namespace {
 
+using test::SplitCrLf;
+
 namespace fs = std::filesystem;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
 
 constexpr const char* kProgram = "/opt/kvern/tavlesrv";
-
-std::vector<std::string> SplitCrLf(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        std::size_t end = bytes.find("\r\n", pos);
-        if (end == std::string::npos) end = bytes.size();
-        lines.push_back(bytes.substr(pos, end - pos));
-        pos = end + 2;
-    }
-    return lines;
-}
 
 TEST(CommandLineTest, Parse) {
     struct Case {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tavlesrv::test {
 
@@ -22,6 +23,10 @@ private:
 };
 
 std::string ReadFileBytes(const std::filesystem::path& path);
+// Everything left to read from a descriptor.
+std::string ReadRest(int fd);
+// The lines of a CR LF text, without their line ends.
+std::vector<std::string> SplitCrLf(const std::string& bytes);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace tavlesrv::test
