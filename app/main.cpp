@@ -11,6 +11,7 @@
 #include "app/HeadlessServerEvents.h"
 #include "app/ProgramPath.h"
 #include "server/DocumentServer.h"
+#include "server/PackageSqlUnit.h"
 #include "settings/StartupConfiguration.h"
 
 namespace {
@@ -55,6 +56,7 @@ int main(int argc, char* argv[]) {
     options.arguments.assign(argv + 1, argv + argc);
     options.programPath = tavlesrv::ProgramPath(argv[0]);
     tavlesrv::StartupConfiguration startup(std::move(options));
+    tavlesrv::PackageSqlUnit packageSql(startup.Settings(), startup.ProgramPath());
     {
         tavlesrv::HeadlessServerEvents events;
         tavlesrv::DocumentServer server(startup.Settings(), startup.Folders(), startup.GetLog(),
@@ -64,6 +66,7 @@ int main(int argc, char* argv[]) {
         const int signal = WaitForEndSignal(endSignals);
         std::fprintf(stderr, "tavlesrv: signal %d, ending\n", signal);
     }
+    packageSql.Finish();
     startup.Finish();
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "server/DatabasePages.h"
+#include "server/DatabaseSession.h"
 #include "server/Dispatcher.h"
 #include "server/Listener.h"
 #include "server/ListenerActivation.h"
@@ -15,14 +17,13 @@
 namespace tavlesrv {
 
 // The document server as one owned object: page roots and stylesheet read once at start,
-// dispatch, listener and its activation. The window (or the headless program) supplies the
-// events and calls Activate where showing the window and the START/STOP buttons would.
+// the database pages, dispatch, listener and its activation. The window (or the headless program)
+// supplies the events and calls Activate where showing the window and the START/STOP buttons would.
 class DocumentServer {
 public:
     struct Options {
         ListenerLimits limits;
         TlsSettings tls;
-        DatabaseRoutes routes;
     };
 
     DocumentServer(SettingsStore& settings, FolderRegistry& folders, Log& log, ServerEvents& events,
@@ -42,6 +43,8 @@ private:
     ServerState m_state;
     PageRoots m_roots;
     Stylesheet m_stylesheet;
+    DocumentStorage m_storage;
+    DatabasePages m_pages;
     Dispatcher m_dispatcher;
     Listener m_listener;
     ListenerActivation m_activation;

@@ -57,6 +57,7 @@ struct RequestContext {
     std::string Password;
     std::string User;
     std::string Days;
+    bool LoggedIn = false;  // the request named the database account's own user and password
 };
 
 }  // namespace tavlesrv

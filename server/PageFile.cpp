@@ -51,9 +51,13 @@ PageFile::~PageFile() {
 }
 
 void PageFile::WriteLine(std::string_view text) {
+    Write(text);
+    Write("\r\n");
+}
+
+void PageFile::Write(std::string_view bytes) {
     if (!Ok()) return;
-    m_buffer.append(text);
-    m_buffer.append("\r\n");
+    m_buffer.append(bytes);
     if (m_buffer.size() >= kFlushThreshold) Flush();
 }
 

@@ -25,6 +25,8 @@ public:
 
     // Writes text followed by CR LF.
     void WriteLine(std::string_view text);
+    // Writes bytes exactly as given (stored documents).
+    void Write(std::string_view bytes);
 
     // Flushes and renames the temporary file over the fixed path. Gives the fixed path and
     // the still-open descriptor at the start of the file, so this request sends exactly what

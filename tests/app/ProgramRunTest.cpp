@@ -154,10 +154,15 @@ TEST_F(ProgramRunTest, EndSignalsEndTheRunNormally) {
         const std::string bytes = ReadFileBytes(LogPath());
         EXPECT_TRUE(OnlyCrLf(bytes));
         const std::vector<std::string> lines = SplitCrLf(bytes);
-        ASSERT_EQ(lines.size(), 4u) << bytes;
+        // Start lines, the SQL unit's start, after working hours its exit line, the trace.
+        ASSERT_GE(lines.size(), 5u) << bytes;
+        ASSERT_LE(lines.size(), 6u) << bytes;
         const std::vector<std::string> texts = StartTexts();
         for (std::size_t i = 0; i < texts.size(); ++i)
             EXPECT_TRUE(EndsWith(lines[i], texts[i])) << lines[i];
+        EXPECT_TRUE(EndsWith(lines[3], " iConnect: Klargjer tilkopling til SQL-tenar")) << lines[3];
+        if (lines.size() == 6)
+            EXPECT_TRUE(EndsWith(lines[4], " SQLERROR: iSQLCommand=Nil")) << lines[4];
 
         // The last line is the start trace with its four marks in order.
         const std::string& trace = lines.back();
@@ -176,12 +181,12 @@ TEST_F(ProgramRunTest, EndSignalsEndTheRunNormally) {
 TEST_F(ProgramRunTest, KilledRunLeavesACurrentLogAndACompleteSettingsFile) {
     Start();
     // The start lines reach the file while the program runs, without any exit.
-    ASSERT_TRUE(WaitForLog(" BRUKER: ")) << "the program did not start";
+    ASSERT_TRUE(WaitForLog(" iConnect: ")) << "the program did not start";
     const int status = Stop(SIGKILL);
     ASSERT_TRUE(WIFSIGNALED(status));
 
     const std::vector<std::string> lines = SplitCrLf(ReadFileBytes(LogPath()));
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);  // the start lines and the SQL unit's start
     const std::vector<std::string> texts = StartTexts();
     for (std::size_t i = 0; i < texts.size(); ++i)
         EXPECT_TRUE(EndsWith(lines[i], texts[i])) << lines[i];

@@ -27,6 +27,8 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 std::string ReadRest(int fd);
 // The lines of a CR LF text, without their line ends.
 std::vector<std::string> SplitCrLf(const std::string& bytes);
+// The lines of a text with LF or CR LF line ends.
+std::vector<std::string> SplitLines(const std::string& text);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace tavlesrv::test

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "server/DatabaseSession.h"
+#include "server/Dispatcher.h"
+#include "server/HttpMessage.h"
+#include "server/PageFrame.h"
+#include "server/ServerLog.h"
+#include "settings/Clock.h"
+#include "settings/SettingsStore.h"
+
+namespace tavlesrv {
+
+// What every page from the database needs; shared by all requests (read-only but for the
+// storage flags, which are atomic).
+struct DatabasePages {
+    ServerLogger& logger;
+    SettingsStore& settings;
+    const PageRoots& roots;
+    DocumentStorage& storage;
+    Clock clock = SystemClock();
+};
+
+// The document list: rows updated in the last "days" days and/or matching "text", by subject.
+SendableFile BuildDocumentList(RequestContext& context, DatabasePages& pages);
+// Every picture document, newest first.
+SendableFile BuildAlbum(RequestContext& context, DatabasePages& pages);
+// The products in stock by group and code.
+SendableFile BuildProductList(RequestContext& context, DatabasePages& pages);
+// The contacts by name.
+SendableFile BuildContactList(RequestContext& context, DatabasePages& pages);
+// One stored document or its preview by id; sends it itself, or nothing when refused.
+void DeliverDocument(RequestContext& context, DatabasePages& pages);
+
+// The document list's line for a row with its data in the database, and for one kept outside.
+std::string DocumentLinkRow(const RequestContext& context, const MySqlResult& row);
+std::string DocumentPathRow(const MySqlResult& row);
+
+// The table holding a document's data.
+std::string BlobTableName(std::int32_t id, const DocumentStorage& storage);
+// Fixed-point with the given decimals, right-aligned in at least width characters.
+std::string FormatNumber(double value, int width, int decimals);
+
+// The dispatcher's database routes over these builders.
+DatabaseRoutes MakeDatabaseRoutes(DatabasePages& pages);
+
+}  // namespace tavlesrv

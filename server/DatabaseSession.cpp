@@ -1,0 +1,74 @@
+#include "server/DatabaseSession.h"
+
+#include <mutex>
+
+#include "settings/PasswordScrambler.h"
+
+namespace tavlesrv {
+
+DatabaseSession::DatabaseSession(RequestContext& context, ServerLogger& logger,
+                                 SettingsStore& settings, DocumentStorage& storage)
+    : m_logger(logger) {
+    std::string user, password;
+    {
+        // One state of the store for the six reads; the section switch is this thread's own.
+        std::lock_guard lock(settings);
+        settings.SelectSection("FIRMA_SQL");
+        user = settings.GetSetting("Username");
+        password = UnscramblePassword(settings.GetSetting("Password"));
+        m_database = settings.GetSetting("Database");
+        m_host = settings.GetSetting("Servername");
+        storage.SplitDocumentBlob = settings.GetSettingBool("Split_Document_Blob");
+        storage.UseDocumentBlob = settings.GetSettingBool("Use_Document_Blob");
+        settings.SelectStandardSection();
+    }
+    const std::string who = m_host + " database: " + m_database + " brukar: " + user;
+    try {
+        m_connection.Connect(m_host, user, password, m_database);
+        m_logger.ServerLog(0, "Tilkopla til MySQL-tenar " + who);
+    } catch (const std::exception& error) {
+        m_connectError = error.what();
+        m_logger.ServerLog(0, "Greier ikkje å kople til " + who);
+    }
+    context.LoggedIn = context.User == user && context.Password == password;
+}
+
+DatabaseSession::~DatabaseSession() {
+    m_connection.Close();
+    m_logger.ServerLog(0, "MySQL-tenaren " + m_host + " er fråkopla");
+}
+
+MySqlResult DatabaseSession::Query(std::string_view statement) {
+    // The client's own error of the failed connect is the clearest answer.
+    if (!m_connection.Connected() && !m_connectError.empty()) throw MySqlError(m_connectError, 0);
+    return m_connection.Query(statement);
+}
+
+std::string UrlEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+            byte == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string CredentialSuffix(const RequestContext& context) {
+    std::string suffix;
+    if (!context.Pwd.empty()) suffix += "&amp;pwd=" + UrlEncode(context.Pwd);
+    if (!context.User.empty()) suffix += "&amp;user=" + UrlEncode(context.User);
+    if (!context.Password.empty()) suffix += "&amp;password=" + UrlEncode(context.Password);
+    return suffix;
+}
+
+}  // namespace tavlesrv

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "server/HttpMessage.h"
+#include "server/MySql.h"
+#include "server/ServerLog.h"
+#include "settings/SettingsStore.h"
+
+namespace tavlesrv {
+
+// Where document data is stored; refreshed by every opened session.
+struct DocumentStorage {
+    std::atomic<bool> SplitDocumentBlob{false};
+    std::atomic<bool> UseDocumentBlob{false};
+};
+
+// One request's own database connection, from the account in FIRMA_SQL: opened on
+// construction (OpenDatabaseSession), closed on every way out (CloseDatabaseSession).
+// Never throws while opening; a failed connect is logged and the first query raises the
+// client's error, which the listener answers with 500.
+class DatabaseSession {
+public:
+    DatabaseSession(RequestContext& context, ServerLogger& logger, SettingsStore& settings,
+                    DocumentStorage& storage);
+    ~DatabaseSession();
+    DatabaseSession(const DatabaseSession&) = delete;
+    DatabaseSession& operator=(const DatabaseSession&) = delete;
+
+    MySqlResult Query(std::string_view statement);
+    MySqlConnection& Connection() { return m_connection; }
+    const std::string& Host() const { return m_host; }
+    const std::string& Database() const { return m_database; }
+
+private:
+    ServerLogger& m_logger;
+    MySqlConnection m_connection;
+    std::string m_host;
+    std::string m_database;
+    std::string m_connectError;
+};
+
+// The request's credentials for links to documents, so a logged-in user or a user with a
+// code stays so: "&amp;pwd=...&amp;user=...&amp;password=..." with URL-encoded values (a
+// parameter can never put markup into a page); plain values look as they are.
+std::string CredentialSuffix(const RequestContext& context);
+
+// Percent-encodes everything but letters, digits and "-._~".
+std::string UrlEncode(std::string_view text);
+
+}  // namespace tavlesrv

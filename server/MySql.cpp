@@ -1,0 +1,348 @@
+#include "server/MySql.h"
+
+#include <errmsg.h>
+#include <mysql.h>
+#include <mysqld_error.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <mutex>
+#include <new>
+#include <utility>
+
+namespace tavlesrv {
+
+namespace {
+
+constexpr unsigned kDefaultPort = 3306;
+constexpr unsigned kConnectTimeoutSeconds = 10;
+constexpr unsigned kReadWriteTimeoutSeconds = 60;
+
+void InitLibraryOnce() {
+    static std::once_flag once;
+    // mysql_library_init is not thread-safe itself; mysql_init would call it unguarded.
+    std::call_once(once, [] {
+        if (mysql_library_init(0, nullptr, nullptr) != 0) {
+            throw MySqlError("Databaseklienten kunne ikkje startast", 0);
+        }
+    });
+}
+
+MYSQL* NewHandle() {
+    InitLibraryOnce();
+    MYSQL* handle = mysql_init(nullptr);
+    if (handle == nullptr) throw std::bad_alloc();
+    return handle;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The whole text as a finite double, locale-independent.
+bool ParseDouble(std::string_view text, double& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && std::isfinite(value);
+}
+
+bool ConnectionLost(unsigned code) {
+    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == ER_CONNECTION_KILLED;
+}
+
+}  // namespace
+
+MySqlError::MySqlError(std::string text, unsigned code)
+    : std::runtime_error(std::move(text)), m_code(code) {}
+
+// ---- MySqlResult ----
+
+void MySqlResult::FreeResult::operator()(st_mysql_res* result) const { mysql_free_result(result); }
+
+MySqlResult::MySqlResult() = default;
+MySqlResult::~MySqlResult() = default;
+
+MySqlResult::MySqlResult(st_mysql_res* result) : m_result(result) {
+    m_rowCount = mysql_num_rows(result);
+    const unsigned count = mysql_num_fields(result);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(result);
+    m_columns.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+        m_columns.emplace_back(fields[i].name, fields[i].name_length);
+    }
+}
+
+MySqlResult::MySqlResult(MySqlResult&& other) noexcept
+    : m_result(std::move(other.m_result)),
+      m_columns(std::move(other.m_columns)),
+      m_rowCount(std::exchange(other.m_rowCount, 0)),
+      m_row(std::exchange(other.m_row, nullptr)),
+      m_lengths(std::exchange(other.m_lengths, nullptr)) {}
+
+MySqlResult& MySqlResult::operator=(MySqlResult&& other) noexcept {
+    if (this != &other) {
+        m_result = std::move(other.m_result);
+        m_columns = std::move(other.m_columns);
+        m_rowCount = std::exchange(other.m_rowCount, 0);
+        m_row = std::exchange(other.m_row, nullptr);
+        m_lengths = std::exchange(other.m_lengths, nullptr);
+    }
+    return *this;
+}
+
+bool MySqlResult::Next() {
+    if (!m_result) return false;
+    m_row = mysql_fetch_row(m_result.get());
+    m_lengths = m_row != nullptr ? mysql_fetch_lengths(m_result.get()) : nullptr;
+    return m_row != nullptr;
+}
+
+std::size_t MySqlResult::ColumnIndex(std::string_view column) const {
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        if (SameIgnoringCase(m_columns[i], column)) return i;
+    }
+    // A table without the expected column must end the request with a clear error.
+    throw MySqlError("Feltet " + std::string(column) + " finst ikkje i svaret frå databasen", 0);
+}
+
+std::string_view MySqlResult::Value(std::string_view column) const {
+    const std::size_t index = ColumnIndex(column);
+    if (m_row == nullptr || m_lengths == nullptr) {
+        throw MySqlError("Ingen gjeldande rad i svaret frå databasen", 0);
+    }
+    if (m_row[index] == nullptr) return {};
+    // The lengths, not strlen: binary values may hold NUL bytes.
+    return {m_row[index], m_lengths[index]};
+}
+
+bool MySqlResult::IsNull(std::string_view column) const {
+    const std::size_t index = ColumnIndex(column);
+    if (m_row == nullptr) throw MySqlError("Ingen gjeldande rad i svaret frå databasen", 0);
+    return m_row[index] == nullptr;
+}
+
+long long MySqlResult::Integer(std::string_view column, long long fallback) const {
+    if (IsNull(column)) return fallback;
+    const std::string_view text = TrimBlanks(Value(column));
+    long long whole = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, whole);
+    if (error == std::errc() && stop == end && !text.empty()) return whole;
+    // DECIMAL and floating columns: cut toward zero, as a C++ conversion would.
+    double value = 0;
+    if (!ParseDouble(text, value)) return fallback;
+    const double cut = std::trunc(value);
+    if (cut < -9223372036854775808.0 || cut >= 9223372036854775808.0) return fallback;
+    return static_cast<long long>(cut);
+}
+
+double MySqlResult::Number(std::string_view column, double fallback) const {
+    if (IsNull(column)) return fallback;
+    double value = 0;
+    return ParseDouble(TrimBlanks(Value(column)), value) ? value : fallback;
+}
+
+// ---- MySqlConnection ----
+
+void MySqlConnection::CloseHandle::operator()(st_mysql* handle) const { mysql_close(handle); }
+
+MySqlConnection::MySqlConnection() : m_handle(NewHandle()) {}
+
+MySqlConnection::~MySqlConnection() = default;
+
+MySqlConnection::MySqlConnection(MySqlConnection&& other) noexcept
+    : m_handle(std::move(other.m_handle)),
+      m_connected(std::exchange(other.m_connected, false)),
+      m_host(std::move(other.m_host)),
+      m_database(std::move(other.m_database)),
+      m_user(std::move(other.m_user)) {}
+
+MySqlConnection& MySqlConnection::operator=(MySqlConnection&& other) noexcept {
+    if (this != &other) {
+        m_handle = std::move(other.m_handle);
+        m_connected = std::exchange(other.m_connected, false);
+        m_host = std::move(other.m_host);
+        m_database = std::move(other.m_database);
+        m_user = std::move(other.m_user);
+    }
+    return *this;
+}
+
+void MySqlConnection::Connect(const std::string& host, const std::string& user,
+                              const std::string& password, const std::string& database,
+                              const std::string& unixSocket) {
+    Close();
+    if (!m_handle) m_handle.reset(NewHandle());
+    m_host = host;
+    m_user = user;
+    m_database = database;
+
+    MYSQL* handle = m_handle.get();
+    const unsigned connectTimeout = kConnectTimeoutSeconds;
+    const unsigned readWriteTimeout = kReadWriteTimeoutSeconds;
+    // A server must never be able to ask for files from this machine (LOAD DATA LOCAL).
+    const unsigned noLocalFiles = 0;
+    mysql_options(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_options(handle, MYSQL_OPT_READ_TIMEOUT, &readWriteTimeout);
+    mysql_options(handle, MYSQL_OPT_WRITE_TIMEOUT, &readWriteTimeout);
+    mysql_options(handle, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+
+    const HostAndPort where = SplitHostPort(host);
+    if (mysql_real_connect(handle, where.host.c_str(), user.c_str(), password.c_str(),
+                           database.empty() ? nullptr : database.c_str(), where.port,
+                           unixSocket.empty() ? nullptr : unixSocket.c_str(), 0) == nullptr) {
+        ThrowLastError();
+    }
+    m_connected = true;
+}
+
+void MySqlConnection::Close() noexcept {
+    m_connected = false;
+    // A fresh handle, so Escape() and a new Connect() keep working; null only when out of
+    // memory, and then both make their own.
+    m_handle.reset(mysql_init(nullptr));
+}
+
+void MySqlConnection::ThrowLastError() {
+    unsigned code = 0;
+    std::string text;
+    if (m_handle) {
+        code = mysql_errno(m_handle.get());
+        text = mysql_error(m_handle.get());
+    }
+    if (text.empty()) text = "Ukjend feil frå databasen";
+    // A failed connect or a lost server leaves nothing to use: start over with a clean handle.
+    if (!m_connected || ConnectionLost(code)) Close();
+    throw MySqlError(std::move(text), code);
+}
+
+void MySqlConnection::RunStatement(std::string_view statement) {
+    if (!m_connected || !m_handle) throw MySqlError("Ikkje tilkopla databasen", 0);
+    if (mysql_real_query(m_handle.get(), statement.data(), statement.size()) != 0) {
+        ThrowLastError();
+    }
+}
+
+// A CALL gives more than one result; the rest must be read or the next query fails.
+void MySqlConnection::DiscardMoreResults() {
+    MYSQL* handle = m_handle.get();
+    while (mysql_more_results(handle)) {
+        const int status = mysql_next_result(handle);
+        if (status > 0) ThrowLastError();
+        if (status < 0) break;
+        mysql_free_result(mysql_store_result(handle));
+    }
+}
+
+MySqlResult MySqlConnection::Query(std::string_view statement) {
+    RunStatement(statement);
+    MYSQL_RES* stored = mysql_store_result(m_handle.get());
+    if (stored == nullptr) {
+        // No result set: an error only if the statement should have given one.
+        if (mysql_field_count(m_handle.get()) != 0) ThrowLastError();
+        DiscardMoreResults();
+        return MySqlResult();
+    }
+    MySqlResult result(stored);
+    DiscardMoreResults();
+    return result;
+}
+
+std::uint64_t MySqlConnection::Execute(std::string_view statement) {
+    RunStatement(statement);
+    std::uint64_t rows = 0;
+    if (mysql_field_count(m_handle.get()) != 0) {
+        // A statement that gave rows after all: read them away, report how many.
+        MYSQL_RES* stored = mysql_store_result(m_handle.get());
+        if (stored == nullptr) ThrowLastError();
+        rows = mysql_num_rows(stored);
+        mysql_free_result(stored);
+    } else {
+        rows = mysql_affected_rows(m_handle.get());
+    }
+    DiscardMoreResults();
+    return rows;
+}
+
+std::string MySqlConnection::Escape(std::string_view text) const {
+    std::unique_ptr<st_mysql, CloseHandle> spare;
+    MYSQL* handle = m_handle.get();
+    if (handle == nullptr) {
+        spare.reset(NewHandle());
+        handle = spare.get();
+    }
+    // Every byte becomes at most two, plus the terminating NUL.
+    std::string escaped(text.size() * 2 + 1, '\0');
+    const unsigned long length =
+        mysql_real_escape_string(handle, escaped.data(), text.data(), text.size());
+    if (length == static_cast<unsigned long>(-1)) {
+        throw MySqlError("Teksten kunne ikkje gjerast trygg for databasen", 0);
+    }
+    escaped.resize(length);
+    return escaped;
+}
+
+std::string MySqlConnection::EscapeLike(std::string_view text) const {
+    // LIKE's own escape character comes first, then the string literal's escaping on top.
+    std::string pattern;
+    pattern.reserve(text.size() + 8);
+    for (const char c : text) {
+        if (c == '\\' || c == '%' || c == '_') pattern += '\\';
+        pattern += c;
+    }
+    return Escape(pattern);
+}
+
+// ---- SplitHostPort ----
+
+namespace {
+
+unsigned ParsePort(std::string_view text) {
+    unsigned port = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, port);
+    if (error != std::errc() || stop != end || text.empty() || port == 0 || port > 65535) {
+        return kDefaultPort;
+    }
+    return port;
+}
+
+}  // namespace
+
+HostAndPort SplitHostPort(const std::string& server) {
+    const std::string_view text = TrimBlanks(server);
+    HostAndPort result;
+    if (!text.empty() && text.front() == '[') {
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos) {
+            result.host = std::string(text.substr(1));
+            return result;
+        }
+        result.host = std::string(text.substr(1, close - 1));
+        const std::string_view rest = text.substr(close + 1);
+        if (!rest.empty() && rest.front() == ':') result.port = ParsePort(rest.substr(1));
+        return result;
+    }
+    const std::size_t colon = text.find(':');
+    // More than one colon without brackets: a bare IPv6 address, no port.
+    if (colon == std::string_view::npos || text.find(':', colon + 1) != std::string_view::npos) {
+        result.host = std::string(text);
+        return result;
+    }
+    result.host = std::string(text.substr(0, colon));
+    result.port = ParsePort(text.substr(colon + 1));
+    return result;
+}
+
+}  // namespace tavlesrv

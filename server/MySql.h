@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The client library's handles, declared here so users of this header need no <mysql.h>.
+struct st_mysql;
+struct st_mysql_res;
+
+namespace tavlesrv {
+
+// An error of the database client, with its text (mysql_error) and number (mysql_errno).
+// Errors of this wrapper itself (missing column, not connected) have number 0.
+class MySqlError : public std::runtime_error {
+public:
+    MySqlError(std::string text, unsigned code);
+    unsigned Code() const { return m_code; }
+
+private:
+    unsigned m_code;
+};
+
+// A stored result (mysql_store_result): all rows are in memory, read in order. The views
+// returned by Value() stay valid as long as the result lives, also across Next().
+class MySqlResult {
+public:
+    MySqlResult();  // no rows, no columns
+    ~MySqlResult();
+    MySqlResult(MySqlResult&&) noexcept;
+    MySqlResult& operator=(MySqlResult&&) noexcept;
+
+    std::uint64_t RowCount() const { return m_rowCount; }
+    bool Empty() const { return m_rowCount == 0; }
+    // Moves to the next row; false after the last. Starts before the first row.
+    bool Next();
+
+    // The current row's value by column name (compared without regard to case), binary-safe;
+    // empty for NULL. Throws MySqlError for an unknown column or when there is no current row.
+    std::string_view Value(std::string_view column) const;
+    bool IsNull(std::string_view column) const;
+    // The fallback when NULL or not a number. Integer() truncates a decimal value toward zero;
+    // values outside long long give the fallback.
+    long long Integer(std::string_view column, long long fallback = 0) const;
+    double Number(std::string_view column, double fallback = 0) const;
+
+    const std::vector<std::string>& Columns() const { return m_columns; }
+
+private:
+    friend class MySqlConnection;
+    struct FreeResult {
+        void operator()(st_mysql_res* result) const;
+    };
+    explicit MySqlResult(st_mysql_res* result);
+    std::size_t ColumnIndex(std::string_view column) const;
+
+    std::unique_ptr<st_mysql_res, FreeResult> m_result;
+    std::vector<std::string> m_columns;
+    std::uint64_t m_rowCount = 0;
+    char** m_row = nullptr;  // the current row (MYSQL_ROW), owned by m_result
+    unsigned long* m_lengths = nullptr;
+};
+
+// One connection to a MySQL/MariaDB server. Not shared between threads: each thread (each
+// request) opens its own.
+class MySqlConnection {
+public:
+    // mysql_init; the library is initialised once per process, safe from many threads.
+    MySqlConnection();
+    ~MySqlConnection();
+    MySqlConnection(const MySqlConnection&) = delete;
+    MySqlConnection& operator=(const MySqlConnection&) = delete;
+    MySqlConnection(MySqlConnection&&) noexcept;
+    MySqlConnection& operator=(MySqlConnection&&) noexcept;
+
+    // host may be "name" or "name:port" (default port 3306, IPv6 literals in brackets);
+    // "localhost" means the client's socket, as MariaDB does, unixSocket chooses which one.
+    // Character set utf8mb4, connect time-out 10 s, read and write time-outs 60 s so a dead
+    // server cannot hold a request forever. A connection already open is closed first.
+    void Connect(const std::string& host, const std::string& user, const std::string& password,
+                 const std::string& database, const std::string& unixSocket = "");
+    bool Connected() const { return m_connected; }
+    void Close() noexcept;
+
+    // Runs a statement and stores its whole result; a statement without a result gives an
+    // empty one. Throws MySqlError (the server's text), also when not connected.
+    MySqlResult Query(std::string_view statement);
+    // For statements without a result: the number of affected rows.
+    std::uint64_t Execute(std::string_view statement);
+
+    // For a value inside '...' (mysql_real_escape_string); works without a connection too.
+    std::string Escape(std::string_view text) const;
+    // Also escapes % and _ (and \ for LIKE) so the text matches literally in LIKE '%...%'.
+    std::string EscapeLike(std::string_view text) const;
+
+    const std::string& Host() const { return m_host; }  // as given to Connect()
+    const std::string& Database() const { return m_database; }
+    const std::string& User() const { return m_user; }
+
+private:
+    struct CloseHandle {
+        void operator()(st_mysql* handle) const;
+    };
+    void RunStatement(std::string_view statement);
+    [[noreturn]] void ThrowLastError();
+    void DiscardMoreResults();
+
+    std::unique_ptr<st_mysql, CloseHandle> m_handle;
+    bool m_connected = false;
+    std::string m_host;
+    std::string m_database;
+    std::string m_user;
+};
+
+// "host:port" split up; IPv6 literals in brackets ("[::1]:3307"). Port 3306 when not given
+// or not a valid port number.
+struct HostAndPort {
+    std::string host;
+    unsigned port = 3306;
+};
+HostAndPort SplitHostPort(const std::string& server);
+
+}  // namespace tavlesrv
