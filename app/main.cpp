@@ -18,6 +18,10 @@ namespace {
 
 // Blocks the end signals in every thread, so that only the waiting main thread takes them.
 sigset_t BlockEndSignals() {
+    // A parent shell may have left them ignored; ignored signals never reach sigwait.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
