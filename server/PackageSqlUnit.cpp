@@ -42,7 +42,9 @@ bool PackageSqlUnit::RunSQL(const std::string& statement) {
 DateTime PackageSqlUnit::WorkdayEnd() {
     const DateTime now = m_clock();
     if (m_workDate.empty()) m_workDate = DateText10(now);
-    std::string time = NormaliseTime(m_settings.GetSetting("Arbeid_ArbeidstidSlutt"));
+    // A missing setting would normalise to 00:00; it means the usual end of the day instead.
+    const std::string stored = m_settings.GetSetting("Arbeid_ArbeidstidSlutt");
+    std::string time = stored.empty() ? std::string() : NormaliseTime(stored);
     if (time.empty()) {
         time = std::string("16") + TimeSeparator() + "00";
         m_settings.PutSetting("Arbeid_ArbeidstidSlutt", time);
