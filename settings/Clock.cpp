@@ -22,11 +22,19 @@ std::string FormatDateTime(const DateTime& when) {
 }
 
 DateTime SystemNow() {
+    // Every log line asks; localtime_r takes a process-wide lock, so each thread converts
+    // once per second only.
+    thread_local std::time_t cachedSecond = -1;
+    thread_local DateTime cached;
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec};
+    if (now != cachedSecond) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        cached = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour,        local.tm_min,     local.tm_sec};
+        cachedSecond = now;
+    }
+    return cached;
 }
 
 Clock SystemClock() { return SystemNow; }
