@@ -42,20 +42,27 @@ protected:
         bool loggedIn = false;
     };
 
-    Answer Build(SendableFile (*build)(RequestContext&, DatabasePages&), const std::string& query) {
+    // A request with its parameters and credentials, as dispatch hands it to a page.
+    struct TestRequest {
+        explicit TestRequest(const std::string& query) {
+            AppendParameters(request.parameters, query, ParameterCharset::Utf8);
+            context.Pwd = GetParam(request.parameters, "pwd");
+            context.User = GetParam(request.parameters, "user");
+            context.Password = GetParam(request.parameters, "password");
+        }
         HttpRequest request;
-        AppendParameters(request.parameters, query, ParameterCharset::Utf8);
         HttpResponse response;
         RequestContext context{9, request, response};
-        context.Pwd = GetParam(request.parameters, "pwd");
-        context.User = GetParam(request.parameters, "user");
-        context.Password = GetParam(request.parameters, "password");
+    };
+
+    Answer Build(SendableFile (*build)(RequestContext&, DatabasePages&), const std::string& query) {
+        TestRequest test(query);
         events.Clear();
         Answer answer;
-        answer.file = build(context, *pages);
+        answer.file = build(test.context, *pages);
         if (answer.file.opened.valid()) answer.page = test::ReadRest(answer.file.opened.get());
         answer.log = events.Lines();
-        answer.loggedIn = context.LoggedIn;
+        answer.loggedIn = test.context.LoggedIn;
         return answer;
     }
 
@@ -66,18 +73,12 @@ protected:
         Lines log;
     };
     Delivery Deliver(const std::string& query) {
-        HttpRequest request;
-        AppendParameters(request.parameters, query, ParameterCharset::Utf8);
-        HttpResponse response;
-        RequestContext context{9, request, response};
-        context.Pwd = GetParam(request.parameters, "pwd");
-        context.User = GetParam(request.parameters, "user");
-        context.Password = GetParam(request.parameters, "password");
+        TestRequest test(query);
         events.Clear();
-        DeliverDocument(context, *pages);
+        DeliverDocument(test.context, *pages);
         Delivery delivery;
-        delivery.sent = response.file.valid();
-        if (delivery.sent) delivery.bytes = test::ReadRest(response.file.get());
+        delivery.sent = test.response.file.valid();
+        if (delivery.sent) delivery.bytes = test::ReadRest(test.response.file.get());
         delivery.log = events.Lines();
         return delivery;
     }
