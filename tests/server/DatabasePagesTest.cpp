@@ -1,6 +1,8 @@
 #include "server/DatabasePages.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <memory>
 
 #include "server/DocumentServer.h"
@@ -382,9 +384,11 @@ TEST_F(DatabasePagesTest, AStoredNameCannotLeaveTheDataRoot) {
 }
 
 TEST_F(DatabasePagesTest, ErrorsLeaveNoConnectionOpen) {
+    // Only this test's database: other test programs run beside it with the same account.
     auto count = [this] {
-        MySqlResult result = Select(
-            "SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE USER='" + User() + "'");
+        MySqlResult result =
+            Select("SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE USER='" + User() +
+                   "' AND DB='" + DatabaseName() + "'");
         result.Next();
         return result.Integer("n");
     };
@@ -396,6 +400,10 @@ TEST_F(DatabasePagesTest, ErrorsLeaveNoConnectionOpen) {
         RequestContext context{9, request, response};
         EXPECT_THROW(BuildProductList(context, *pages), MySqlError);
     }
+    // The server notices a closed connection a moment later; the wait only bounds the test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (count() != before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(count(), before);
 }
 
