@@ -54,12 +54,12 @@ std::time_t ParseHttpDate(std::string_view text) {
 ByteRange ParseRange(std::string_view header, std::uint64_t size) {
     ByteRange range;
     if (!header.starts_with("bytes=")) return range;
-    const std::string_view spec = header.substr(6);
-    if (spec.find(',') != std::string_view::npos) return range;  // several ranges: send it all
-    const auto dash = spec.find('-');
+    const std::string_view ranges = header.substr(6);
+    if (ranges.find(',') != std::string_view::npos) return range;  // several ranges: send it all
+    const auto dash = ranges.find('-');
     if (dash == std::string_view::npos) return range;
-    const std::string_view firstText = spec.substr(0, dash);
-    const std::string_view lastText = spec.substr(dash + 1);
+    const std::string_view firstText = ranges.substr(0, dash);
+    const std::string_view lastText = ranges.substr(dash + 1);
     std::uint64_t first = 0, last = 0;
     if (firstText.empty()) {
         // "bytes=-500": the last 500 bytes.
