@@ -19,6 +19,12 @@ std::string FileNamePart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The two lines of a file that did not reach the client: the fact, then the reason.
+void LogNotSent(ServerLogger& logger, std::int32_t number, const std::string& error) {
+    logger.ServerLog(number, "FEIL! Fila blei ikkje sendt til klient.");
+    logger.ServerLog(number, error);
+}
+
 }  // namespace
 
 void SendFile(RequestContext& context, ServerLogger& logger, SendableFile file) {
@@ -28,10 +34,7 @@ void SendFile(RequestContext& context, ServerLogger& logger, SendableFile file) 
         return;
     }
     logger.ServerLog(number, "Sendar fila " + file.path + "...");
-    auto fail = [&](const std::string& error) {
-        logger.ServerLog(number, "FEIL! Fila blei ikkje sendt til klient.");
-        logger.ServerLog(number, error);
-    };
+    auto fail = [&](const std::string& error) { LogNotSent(logger, number, error); };
 
     UniqueFd fd = std::move(file.opened);
     if (!fd.valid()) fd.reset(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -61,8 +64,7 @@ void SendFile(RequestContext& context, ServerLogger& logger, SendableFile file) 
         if (sent) {
             logger.ServerLog(number, "Fila er sendt");
         } else {
-            logger.ServerLog(number, "FEIL! Fila blei ikkje sendt til klient.");
-            logger.ServerLog(number, error);
+            LogNotSent(logger, number, error);
         }
     };
 }
