@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "settings/Environment.h"
+#include "settings/SettingsStore.h"
+#include "settings/StartupConfiguration.h"
+#include "tests/support/TempDir.h"
+#include "ui/DialogContext.h"
+
+namespace tavlesrv::test {
+
+// Monitors given by the test; one full-HD monitor with a 40-pixel task bar by default.
+class TestScreens : public ScreenInfo {
+public:
+    std::vector<ScreenRect> monitors{{0, 0, 1920, 1080}};
+    ScreenRect workArea{0, 0, 1920, 1040};
+    std::vector<ScreenRect> Monitors() const override { return monitors; }
+    ScreenRect PrimaryWorkArea() const override { return workArea; }
+
+    void SetMonitors(const QList<QRect>& rects) {
+        if (rects.isEmpty()) return;
+        monitors.clear();
+        for (const QRect& r : rects) monitors.push_back({r.x(), r.y(), r.width(), r.height()});
+    }
+};
+
+// Everything a dialog window needs, on a private settings file that exists but is empty
+// (so no first-run values), with the modifier keys and message boxes under the test's
+// control.
+class DialogTestBench {
+public:
+    DialogTestBench() {
+        environment = std::make_unique<Environment>(
+            [this](const std::string& name) -> std::optional<std::string> {
+                if (name == "APPDATA") return dir.folder() + "appdata";
+                if (name == "USERPROFILE") return dir.folder() + "home";
+                return std::nullopt;
+            });
+        SettingsContext context;
+        context.environment = environment.get();
+        context.clock = [] { return DateTime{2026, 4, 6, 9, 5, 7}; };
+        context.currentUser = [] { return std::string("kari"); };
+        context.loginText = [] { return std::string("LOGIN: kari  node: pc.firma"); };
+        context.programPath = "/opt/tavlesrv/tavlesrv";
+        context.screens = &screens;
+        store = std::make_unique<SettingsStore>(std::move(context));
+        WriteFileBytes(dir.path() / "solbrekk.ini", "[STANDARD]\r\n");
+        store->OpenSettings(dir.folder() + "solbrekk.ini");
+    }
+
+    DialogContext Context() {
+        return DialogContext{*store, MeasureDesktopBounds(screens), screens,
+                             [this] { return held; },
+                             [this](const QString& text) { messages << text; }};
+    }
+
+    QString Setting(const std::string& key) const {
+        return QString::fromStdString(store->GetSetting(key));
+    }
+
+    TempDir dir;
+    std::unique_ptr<Environment> environment;
+    TestScreens screens;
+    std::unique_ptr<SettingsStore> store;
+    Qt::KeyboardModifiers held = Qt::NoModifier;
+    QStringList messages;
+};
+
+}  // namespace tavlesrv::test

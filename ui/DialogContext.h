@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+#include <functional>
+
+#include "settings/ScreenInfo.h"
+#include "settings/SettingsStore.h"
+#include "settings/StartupConfiguration.h"
+
+namespace tavlesrv {
+
+// What every dialog window needs from the program; the program builds one and hands it to
+// each window (tests hand in fakes). The referenced objects outlive the windows.
+struct DialogContext {
+    SettingsStore& settings;
+    DesktopBounds bounds;
+    const ScreenInfo& screens;
+    // The modifier keys held at this moment; null: asked from the window system.
+    std::function<Qt::KeyboardModifiers()> keyboardModifiers;
+    // Shows a message box; null: a modal QMessageBox.
+    std::function<void(const QString&)> showMessage;
+};
+
+}  // namespace tavlesrv
