@@ -1,10 +1,15 @@
-// The program entry: the settings and environment modules start, the document server is
-// activated as showing its window would, the program runs until it is asked to end, and
-// everything ends in reverse order.
+// The program entry: the application object, the settings and environment modules, the
+// package SQL unit, the server window with the document server (showing the window
+// activates the listener), the event loop until the window closes or an end signal
+// arrives, and everything ending in reverse order.
 #include <sys/resource.h>
 
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,29 +18,28 @@
 #include "server/DocumentServer.h"
 #include "server/PackageSqlUnit.h"
 #include "settings/StartupConfiguration.h"
+#include "ui/DialogContext.h"
+#include "ui/DialogPalette.h"
+#include "ui/EndSignalNotifier.h"
+#include "ui/QtScreenInfo.h"
+#include "ui/TfmHTTPServerMain.h"
 
 namespace {
 
-// Blocks the end signals in every thread, so that only the waiting main thread takes them.
+// Blocks the end signals in every thread (all threads start later and inherit the mask),
+// so that they arrive only through the window thread's signal notifier.
 sigset_t BlockEndSignals() {
-    // A parent shell may have left them ignored; ignored signals never reach sigwait.
+    // A parent shell may have left them ignored; ignored signals never become pending.
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGHUP, SIG_DFL);
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    return signals;
-}
-
-int WaitForEndSignal(const sigset_t& signals) {
-    int received = 0;
-    while (sigwait(&signals, &received) != 0) {
-    }
-    return received;
+    sigset_t ends;
+    sigemptyset(&ends);
+    sigaddset(&ends, SIGINT);
+    sigaddset(&ends, SIGTERM);
+    sigaddset(&ends, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &ends, nullptr);
+    return ends;
 }
 
 // Every open connection costs a few descriptors (socket, its event loop); the usual soft
@@ -48,6 +52,19 @@ void RaiseDescriptorLimit() {
     }
 }
 
+// Without a display (a service, a terminal over ssh) the window lives on the offscreen
+// platform, unless the caller chose a platform.
+void ChooseOffscreenWithoutDisplay() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+bool Headless() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == "offscreen" || platform == "minimal";
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -56,19 +73,48 @@ int main(int argc, char* argv[]) {
     // A client that goes away mid-answer must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
 
+    ChooseOffscreenWithoutDisplay();
+    QApplication application(argc, argv);
+    const bool headless = Headless();
+    tavlesrv::QtScreenInfo screens;
+
     tavlesrv::StartupOptions options;
     options.arguments.assign(argv + 1, argv + argc);
     options.programPath = tavlesrv::ProgramPath(argv[0]);
+    options.screens = &screens;
+    options.setDialogPalette = [] { tavlesrv::DialogPalette::SetDialogPalette(); };
     tavlesrv::StartupConfiguration startup(std::move(options));
     tavlesrv::PackageSqlUnit packageSql(startup.Settings(), startup.ProgramPath());
     {
-        tavlesrv::HeadlessServerEvents events;
-        tavlesrv::DocumentServer server(startup.Settings(), startup.Folders(), startup.GetLog(),
-                                        events);
-        server.Activate();
+        // Without a display the view lines, listener states and messages go to the console.
+        std::unique_ptr<tavlesrv::HeadlessServerEvents> console;
+        if (headless) console = std::make_unique<tavlesrv::HeadlessServerEvents>();
+        tavlesrv::DialogContext context{startup.Settings(), startup.Bounds(), screens, nullptr,
+                                        nullptr};
+        if (headless)
+            context.showMessage = [](const QString& text) {
+                std::fprintf(stderr, "tavlesrv: %s\n", text.toLocal8Bit().constData());
+            };
 
-        const int signal = WaitForEndSignal(endSignals);
-        std::fprintf(stderr, "tavlesrv: signal %d, ending\n", signal);
+        tavlesrv::DocumentServer* server = nullptr;
+        tavlesrv::TfmHTTPServerMain::Options windowOptions;
+        windowOptions.activate = [&server] { return server && server->Activate(); };
+        windowOptions.mirror = console.get();
+        tavlesrv::TfmHTTPServerMain window(context, std::move(windowOptions));
+        // Declared after the window, so the listener stops and joins before the window goes.
+        tavlesrv::DocumentServer documentServer(startup.Settings(), startup.Folders(),
+                                                startup.GetLog(), window);
+        server = &documentServer;
+
+        tavlesrv::EndSignalNotifier endSignal(endSignals, [&window](int signal) {
+            std::fprintf(stderr, "tavlesrv: signal %d, ending\n", signal);
+            window.EndBySignal();
+            QApplication::quit();
+        });
+        // Without a signalfd the signals must still end the program, if only the default way.
+        if (!endSignal.IsValid()) pthread_sigmask(SIG_UNBLOCK, &endSignals, nullptr);
+        window.show();
+        QApplication::exec();
     }
     packageSql.Finish();
     startup.Finish();

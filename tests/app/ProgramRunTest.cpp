@@ -1,4 +1,5 @@
 // Runs the built program as a separate process and checks what it leaves on disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,13 +60,15 @@ protected:
         }
     }
 
-    void Start() {
+    // choosePlatform false: no QT_QPA_PLATFORM (and no display), the program picks by itself.
+    void Start(bool choosePlatform = true) {
         const std::string program = TAVLESRV_BINARY;
         std::vector<std::string> environment = {
-            "APPDATA=" + m_appData,   "USERPROFILE=" + m_profile,  "HOME=" + m_profile,
-            "USERNAME=testbruker",    "COMPUTERNAME=testmaskin",   "USERDOMAIN=testdomene",
-            "TEMP=" + m_dir.folder(), "QT_QPA_PLATFORM=offscreen",
+            "APPDATA=" + m_appData,   "USERPROFILE=" + m_profile, "HOME=" + m_profile,
+            "USERNAME=testbruker",    "COMPUTERNAME=testmaskin",  "USERDOMAIN=testdomene",
+            "TEMP=" + m_dir.folder(),
         };
+        if (choosePlatform) environment.push_back("QT_QPA_PLATFORM=offscreen");
         if (const char* path = std::getenv("PATH"))
             environment.push_back(std::string("PATH=") + path);
         std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
@@ -73,15 +76,29 @@ protected:
         for (std::string& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
         const std::string work = m_work;
+        const int output = ::open(OutputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(output, 0);
 
         m_pid = fork();
         ASSERT_GE(m_pid, 0) << "fork failed: " << errno;
         if (m_pid == 0) {
             // Only async-signal-safe calls between fork and exec.
             if (chdir(work.c_str()) != 0) _exit(126);
+            if (dup2(output, STDOUT_FILENO) < 0) _exit(125);
             execve(program.c_str(), argv.data(), envp.data());
             _exit(127);
         }
+        ::close(output);
+    }
+
+    // Waits until the program's standard output holds the given text.
+    bool WaitForOutput(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (ReadFileBytes(OutputPath()).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
     }
 
     // Waits until the log file holds the given text; false when the program died or the
@@ -112,6 +129,7 @@ protected:
 
     std::string LogPath() const { return m_appData + "/Solbrekk/log/tavlesrv.log"; }
     std::string IniPath() const { return m_work + "/solbrekk.ini"; }
+    std::string OutputPath() const { return m_dir.folder() + "stdout.txt"; }
 
     static IniDocument ParseIni(const std::string& path) {
         return IniDocument::Parse(cp1252ToUtf8(ReadFileBytes(path)));
@@ -176,6 +194,38 @@ TEST_F(ProgramRunTest, EndSignalsEndTheRunNormally) {
         EXPECT_LT(regStart, regStop);
         EXPECT_NE(regStop, std::string::npos) << trace;
     }
+}
+
+// No display and no platform chosen: the window runs offscreen, the listener starts when the
+// window shows, its view lines also reach standard output, and SIGHUP ends the run normally.
+TEST_F(ProgramRunTest, WithoutADisplayTheWindowRunsOffscreenAndEchoesItsView) {
+    WriteFileBytes(m_work + "/solbrekk.ini",
+                   "[STANDARD]\r\nLogToFile=1\r\nDoc_HTTP_Server_ENABLED=1\r\n"
+                   "Doc_HTTP_Server_IP=127.0.0.1\r\nDoc_HTTP_Server_PORT=0\r\n");
+    Start(false);
+    ASSERT_TRUE(WaitForLog(" (0) Zodizudaravaren er klar til forespurnader."))
+        << "the listener did not start";
+    ASSERT_TRUE(WaitForOutput("  (0) Zodizudaravaren er klar til forespurnader."))
+        << ReadFileBytes(OutputPath());
+    const int status = Stop(SIGHUP);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const std::vector<std::string> lines = test::SplitLines(ReadFileBytes(OutputPath()));
+    const std::vector<std::string> expected = {
+        " (0) Legg til binding til IP-adresse 127.0.0.1, port 0", " (0) Startar dokumenttenaren...",
+        " (0) Zodizudaravaren er klar til forespurnader."};
+    std::vector<std::string> texts;
+    for (const std::string& line : lines)
+        if (line.size() > 20 && line[19] == ' ' && line[20] == ' ')
+            texts.push_back(line.substr(20));
+    ASSERT_GE(texts.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 3), expected);
+
+    // The exit ran: settings stamped, the window's place remembered.
+    const IniDocument settings = ParseIni(IniPath());
+    EXPECT_EQ(Value(settings, "STANDARD", "LogonIniFile"), "localhost.ini");
+    EXPECT_NE(Value(settings, "STANDARD", "fmHTTPServerMain_LEFT"), "<missing>");
 }
 
 TEST_F(ProgramRunTest, KilledRunLeavesACurrentLogAndACompleteSettingsFile) {

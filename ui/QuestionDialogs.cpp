@@ -1,0 +1,99 @@
+#include "ui/QuestionDialogs.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWidget>
+#include <algorithm>
+#include <optional>
+
+#include "ui/TInputForm.h"
+#include "ui/TJaNeiForm.h"
+
+namespace tavlesrv {
+
+namespace {
+
+// Process-wide state, used on the window thread only.
+bool g_askYesNoTimeout = false;
+QString g_lastInput;
+bool g_lastInputNumeric = true;
+
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+bool IsNumericText(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || c == u',' || c == u'-' || c == u'.';
+    });
+}
+
+QPoint QuestionCentre(const ScreenInfo& screens) {
+    if (const QWidget* active = QApplication::activeWindow()) {
+        const QRect frame = active->frameGeometry();
+        return {frame.left() + frame.width() / 2, frame.top() + frame.height() / 2};
+    }
+    const ScreenRect desktop = VirtualDesktop(screens);
+    return {desktop.left + desktop.width / 2, desktop.top + desktop.height / 2};
+}
+
+}  // namespace
+
+void AskYesNoTimeout() { g_askYesNoTimeout = true; }
+
+bool AskYesNoTimeoutPending() { return g_askYesNoTimeout; }
+
+bool AskYesNo(const DialogContext& context, const QString& question, bool defaultYes) {
+    const QPoint centre = QuestionCentre(context.screens);
+    std::optional<BusyCursor> busy(std::in_place);
+    TJaNeiForm form(context.screens);
+    busy.reset();
+    form.SetInnBo(defaultYes);
+    form.SetQuestion(question);
+    form.WidenToQuestion();
+    form.SetCentre(centre);
+    form.SetCountDown(g_askYesNoTimeout);
+    form.exec();
+    const bool answer = form.InnBo();
+    g_askYesNoTimeout = false;
+    return answer;
+}
+
+bool IsHiddenInputPrompt(const QString& prompt) {
+    const QString upper = prompt.toUpper();
+    return upper.contains("PASSORD") || upper.contains("PASSWORD") ||
+           prompt == "Skann/les inn kort" || prompt == "Kortkode:";
+}
+
+bool AskInput(const DialogContext& context, const QString& caption, QString& text) {
+    TInputForm& form = TInputForm::Instance(context);
+    SettingsStore& settings = context.settings;
+    const bool hidden = IsHiddenInputPrompt(caption);
+    QString start = text;
+    if (start.isEmpty() && !hidden)
+        start = QString::fromStdString(settings.GetSetting("LastInputStr"));
+    if (start == "BLANK") start.clear();
+    form.Prepare(caption, start, hidden);
+
+    const bool confirmed = form.ShowModal();
+    if (!confirmed) {
+        g_lastInput.clear();
+    } else if (!hidden) {
+        g_lastInput = form.EntryText();
+        settings.PutSetting("LastInputStr", g_lastInput.toStdString());
+        settings.AddHistory(TInputForm::kHistoryPrefix, g_lastInput.toStdString());
+    }
+    g_lastInputNumeric = IsNumericText(g_lastInput);
+    if (confirmed) text = hidden ? form.EntryText() : g_lastInput;
+    return confirmed;
+}
+
+QString LastInput() { return g_lastInput; }
+
+bool LastInputNumeric() { return g_lastInputNumeric; }
+
+}  // namespace tavlesrv

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "server/ServerEvents.h"
+#include "ui/ServerViewQueue.h"
+#include "ui/TDialogSizeableForm.h"
+
+class QAction;
+class QMenu;
+class QPlainTextEdit;
+class QTimer;
+class QToolButton;
+
+namespace tavlesrv {
+
+// The server window: the running log view of the listener, START and STOP (which write
+// Doc_HTTP_Server_ENABLED and activate the listener), SLETT LOGG, and the close question.
+// It is the server's ServerEvents: view lines from any thread go through a bounded queue
+// that a timer on the window thread drains in batches, so no connection thread ever waits
+// for this window; the view keeps the newest kViewLineLimit lines.
+class TfmHTTPServerMain : public TDialogSizeableForm, public ServerEvents {
+    Q_OBJECT
+
+public:
+    static constexpr int kClientWidth = 880;
+    static constexpr int kClientHeight = 488;
+    static constexpr int kViewLineLimit = 5000;
+    static constexpr int kDrainIntervalMs = 100;
+    static constexpr const char* kCloseQuestion =
+        "Vil du stoppe programmet? Dokumenttenesta vil bli avslutta.";
+
+    struct Options {
+        // The document server's activation (acActivateExecute); called when the window is
+        // shown and after START and STOP. Returns false when it failed.
+        std::function<bool()> activate;
+        // Also gets the view lines and listener states, from the calling thread; it must not
+        // wait either (the console of a run without a display).
+        ServerEvents* mirror = nullptr;
+        // The close question; null: AskYesNoTimeout, then AskYesNo.
+        std::function<bool(const QString& question, bool defaultYes)> askYesNo;
+        // The settings picture; null: nothing happens.
+        std::function<void()> openSettings;
+    };
+
+    TfmHTTPServerMain(const DialogContext& context, Options options, QWidget* parent = nullptr);
+    ~TfmHTTPServerMain() override;
+
+    // ServerEvents; every one may be called from any thread.
+    void ViewLine(std::string line) override;
+    void ListenerStateChanged(bool active) override;
+    void ShowError(std::string text) override;
+    void RestoreCursor() override;
+
+    // The program ends because of an end signal: the window closes without the question.
+    void EndBySignal();
+    bool EndingBySignal() const { return m_endingBySignal; }
+
+    // Appends every waiting view line now; the timer does this every kDrainIntervalMs.
+    void DrainViewLines();
+    // View lines dropped because the window fell too far behind.
+    std::uint64_t DroppedViewLines() const { return m_queue.DroppedTotal(); }
+
+    static QString Caption();
+    static QString TitleLine();
+
+    QPlainTextEdit* LogMemo() const { return m_logMemo; }
+    QToolButton* StartKnapp() const { return m_startKnapp; }
+    QToolButton* SToppKnapp() const { return m_stoppKnapp; }
+    QToolButton* SpeedButton1() const { return m_speedButton1; }
+    QMenu* PopupMenu1() const { return m_popupMenu1; }
+
+protected:
+    void StartKnappClick();
+    void SToppKnappClick();
+    void Slettloggvindu1Click();
+    void SettingsClicked() override;
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildServerLayout();
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    // Runs a handler; an error escaping it goes to the operator, the buttons unchanged.
+    void RunHandler(const std::function<void()>& handler);
+    void SwitchListener(bool on);
+    void Activate();
+    void SetButtons(bool active);
+    void ShowErrorBox(const QString& text);
+
+    Options m_options;
+    ServerViewQueue m_queue{kViewLineLimit};
+    std::atomic<bool> m_cursorPending{false};
+    bool m_listenerActive = false;
+    bool m_endingBySignal = false;
+    bool m_asking = false;
+
+    QPlainTextEdit* m_logMemo = nullptr;
+    QToolButton* m_startKnapp = nullptr;
+    QToolButton* m_stoppKnapp = nullptr;
+    QToolButton* m_speedButton1 = nullptr;
+    QMenu* m_popupMenu1 = nullptr;
+    QAction* m_slettloggvindu1 = nullptr;
+    QTimer* m_drainTimer = nullptr;
+};
+
+}  // namespace tavlesrv
