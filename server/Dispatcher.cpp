@@ -74,12 +74,8 @@ HttpResponse Dispatcher::HTTPServerCommandGet(const HttpRequest& request) {
     try {
         Route(context);
     } catch (const std::exception& error) {
-        HttpResponse failed;
-        failed.status = 500;
-        failed.contentType = "text/plain; charset=utf-8";
-        failed.body = error.what();
         m_logger.ServerLog(number, std::string("FEIL: ") + error.what());
-        return failed;
+        return InternalError(error.what());
     }
     return response;
 }

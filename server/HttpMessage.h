@@ -47,6 +47,16 @@ struct HttpResponse {
     bool Produced() const { return body.has_value() || file.valid(); }
 };
 
+// The answer to an error that escaped a route: 500 with the error's text (plain text, so
+// the text can never become markup).
+inline HttpResponse InternalError(std::string text) {
+    HttpResponse response;
+    response.status = 500;
+    response.contentType = "text/plain; charset=utf-8";
+    response.body = std::move(text);
+    return response;
+}
+
 // One request's record, on the connection thread's stack.
 struct RequestContext {
     std::int32_t RequestNumber = 0;

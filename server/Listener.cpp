@@ -365,15 +365,9 @@ void Listener::Impl::Serve(Stream& stream, tcp::socket& socket, net::io_context&
         try {
             response = handler(request);
         } catch (const std::exception& error) {
-            response = HttpResponse();
-            response.status = 500;
-            response.contentType = "text/plain; charset=utf-8";
-            response.body = error.what();
+            response = InternalError(error.what());
         } catch (...) {
-            response = HttpResponse();
-            response.status = 500;
-            response.contentType = "text/plain; charset=utf-8";
-            response.body = "Ukjend feil";
+            response = InternalError("Ukjend feil");
         }
         const bool keepAlive = message.keep_alive() && !stopping.load();
         if (!WriteResponse(stream, context, request, response, keepAlive, message.version()) ||

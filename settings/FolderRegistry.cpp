@@ -23,12 +23,12 @@ void CreateWithParents(const std::string& path) {
     fs::create_directories(path, ignored);
 }
 
-std::string WithSlash(std::string path) {
+}  // namespace
+
+std::string WithTrailingSlash(std::string path) {
     if (!path.empty() && path.back() != '/') path += '/';
     return path;
 }
-
-}  // namespace
 
 std::string FolderNameToPath(std::string_view name) {
     std::string path(name);
@@ -83,7 +83,7 @@ std::string FolderRegistry::FolderPath(std::string_view name) {
         m_store.PutSetting(key, fallback.stored);
         folder = fallback.stored;
     }
-    folder = WithSlash(folder);
+    folder = WithTrailingSlash(folder);
     m_store.UpdateFile();
     m_store.SelectSection(remembered);
     return folder;
@@ -93,7 +93,7 @@ void FolderRegistry::SetFolderPath(std::string_view name, std::string path) {
     std::lock_guard lock(m_store);
     const std::string remembered = m_store.CurrentSection();
     m_store.SelectSection("FOLDERS");
-    m_store.PutSetting(std::string(name) + "_folder", WithSlash(std::move(path)));
+    m_store.PutSetting(std::string(name) + "_folder", WithTrailingSlash(std::move(path)));
     m_store.SelectSection(remembered);
 }
 

@@ -40,6 +40,9 @@ private:
 // line and returns 0 or the system error code (an existing folder is a failure).
 int mkdirsafe(const std::string& path, const LogSink& log);
 
+// The path with a trailing "/" (an empty path stays empty).
+std::string WithTrailingSlash(std::string path);
+
 // Converts a folder name's backslashes to "/".
 std::string FolderNameToPath(std::string_view name);
 

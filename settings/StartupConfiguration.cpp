@@ -25,11 +25,6 @@ std::string CurrentFolder() {
     return error ? std::string(".") : current.string();
 }
 
-std::string WithSlash(std::string path) {
-    if (!path.empty() && path.back() != '/') path += '/';
-    return path;
-}
-
 std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
 }  // namespace
@@ -75,7 +70,7 @@ const std::vector<std::string>& InstallFolderTree() {
 
 StartupConfiguration::StartupConfiguration(StartupOptions options) : m_options(std::move(options)) {
     if (m_options.workingFolder.empty()) m_options.workingFolder = CurrentFolder();
-    m_options.workingFolder = WithSlash(m_options.workingFolder);
+    m_options.workingFolder = WithTrailingSlash(m_options.workingFolder);
     if (!m_options.environment) m_ownEnvironment = std::make_unique<Environment>();
     m_environment = m_options.environment ? m_options.environment : m_ownEnvironment.get();
     const ScreenInfo headless;
