@@ -43,6 +43,7 @@ void DeliverDocument(RequestContext& context, DatabasePages& pages) {
     const std::int32_t id = DocumentIdOf(idText);
     logger.ServerLog(number, "id=" + std::to_string(id));
     if (id <= 0) return;
+    const DatabaseWaitCursor waitCursor(logger.Events());
 
     const std::string column = GetParam(context.Request.parameters, "preview") == "1"
                                    ? "document_tumb_data"

@@ -15,8 +15,26 @@ public:
     virtual void ListenerStateChanged(bool active) = 0;
     // An activation or stop failed: the error's text for the operator.
     virtual void ShowError(std::string text) = 0;
-    // A connection ended: the window's busy cursor goes back to the arrow.
+    // A request waits for the database: the window shows its database-wait cursor.
+    virtual void ShowDatabaseWaitCursor() {}
+    // A connection ended or a database wait is over: the window's cursor goes back to the
+    // arrow.
     virtual void RestoreCursor() {}
+};
+
+// Shows the database-wait cursor for as long as it lives, also when the wait ends in an
+// error.
+class DatabaseWaitCursor {
+public:
+    explicit DatabaseWaitCursor(ServerEvents& events) : m_events(events) {
+        m_events.ShowDatabaseWaitCursor();
+    }
+    ~DatabaseWaitCursor() { m_events.RestoreCursor(); }
+    DatabaseWaitCursor(const DatabaseWaitCursor&) = delete;
+    DatabaseWaitCursor& operator=(const DatabaseWaitCursor&) = delete;
+
+private:
+    ServerEvents& m_events;
 };
 
 }  // namespace tavlesrv

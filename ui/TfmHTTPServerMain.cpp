@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -16,6 +17,8 @@
 #include <exception>
 #include <utility>
 
+#include "server/VisitorAddress.h"
+#include "ui/QrCodePicture.h"
 #include "ui/QuestionDialogs.h"
 
 namespace tavlesrv {
@@ -81,7 +84,11 @@ void TfmHTTPServerMain::BuildServerLayout() {
     QFont memoFont("Segoe UI Light");
     memoFont.setPixelSize(13);
     m_logMemo->setFont(memoFont);
-    column->addWidget(m_logMemo, 1);
+    auto* viewRow = new QHBoxLayout;
+    viewRow->setSpacing(6);
+    viewRow->addWidget(m_logMemo, 1);
+    viewRow->addWidget(BuildAddressPanel(), 0, Qt::AlignTop);
+    column->addLayout(viewRow, 1);
 
     m_popupMenu1 = new QMenu(this);
     m_popupMenu1->setObjectName("PopupMenu1");
@@ -118,6 +125,45 @@ void TfmHTTPServerMain::BuildServerLayout() {
     m_drainTimer->setInterval(kDrainIntervalMs);
     connect(m_drainTimer, &QTimer::timeout, this, [this] { DrainViewLines(); });
     m_drainTimer->start();
+}
+
+QWidget* TfmHTTPServerMain::BuildAddressPanel() {
+    m_addressPanel = new QWidget(ClientArea());
+    m_addressPanel->setObjectName("AdressePanel");
+    m_addressPanel->setFixedWidth(kAddressPanelWidth);
+    auto* stack = new QVBoxLayout(m_addressPanel);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(2);
+    auto* heading = new QLabel(QString::fromUtf8("Opne på mobilen:"), m_addressPanel);
+    heading->setAlignment(Qt::AlignHCenter);
+    m_addressCode = new QLabel(m_addressPanel);
+    m_addressCode->setObjectName("AdresseKode");
+    m_addressCode->setAlignment(Qt::AlignHCenter);
+    m_addressCode->setToolTip(
+        QString::fromUtf8("Skann koden med kameraet på mobilen for å opne dokumenttenaren"));
+    m_addressText = new QLabel(m_addressPanel);
+    m_addressText->setObjectName("AdresseTekst");
+    m_addressText->setAlignment(Qt::AlignHCenter);
+    m_addressText->setWordWrap(true);
+    m_addressText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    stack->addWidget(heading);
+    stack->addWidget(m_addressCode);
+    stack->addWidget(m_addressText);
+    m_addressPanel->hide();
+    return m_addressPanel;
+}
+
+void TfmHTTPServerMain::ShowVisitorAddress(bool active) {
+    const QString address =
+        active ? QString::fromStdString(VisitorAddress(ReadListeningSetup(m_context.settings),
+                                                       OwnNetworkAddresses()))
+               : QString();
+    if (address == m_addressText->text() && m_addressPanel->isHidden() == address.isEmpty())
+        return;
+    const QImage code = QrCodePicture(address, 4);
+    m_addressText->setText(address);
+    m_addressCode->setPixmap(QPixmap::fromImage(code));
+    m_addressPanel->setVisible(!code.isNull());
 }
 
 void TfmHTTPServerMain::FormCreate() {
@@ -171,6 +217,7 @@ void TfmHTTPServerMain::SetButtons(bool active) {
     m_listenerActive = active;
     m_startKnapp->setChecked(active);
     m_stoppKnapp->setChecked(!active);
+    ShowVisitorAddress(active);
 }
 
 void TfmHTTPServerMain::ViewLine(std::string line) {
@@ -216,16 +263,47 @@ void TfmHTTPServerMain::ShowErrorBox(const QString& text) {
         QMessageBox::critical(this, windowTitle(), text);
 }
 
-void TfmHTTPServerMain::RestoreCursor() {
-    // Many connections ending at once make one cursor change.
+void TfmHTTPServerMain::ShowDatabaseWaitCursor() { AskForCursor(true); }
+
+void TfmHTTPServerMain::RestoreCursor() { AskForCursor(false); }
+
+void TfmHTTPServerMain::AskForCursor(bool databaseWait) {
+    m_databaseWaitWanted = databaseWait;
+    // Many requests changing it at once make one cursor change, to the last state asked.
     if (m_cursorPending.exchange(true)) return;
     QMetaObject::invokeMethod(
         this,
         [this] {
             m_cursorPending = false;
-            setCursor(Qt::ArrowCursor);
+            setCursor(m_databaseWaitWanted ? DatabaseWaitShape() : QCursor(Qt::ArrowCursor));
         },
         Qt::QueuedConnection);
+}
+
+QCursor TfmHTTPServerMain::DatabaseWaitShape() {
+    // An hourglass marked SQL, drawn here so no cursor file is needed.
+    constexpr int kSize = 32;
+    QPixmap picture(kSize, kSize);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1.5));
+    painter.setBrush(QColor(0xF4, 0xE7, 0xB0));
+    const QPolygonF glass{QPointF(3, 2),   QPointF(17, 2), QPointF(11, 11),
+                          QPointF(17, 20), QPointF(3, 20), QPointF(9, 11)};
+    painter.drawPolygon(glass);
+    painter.drawLine(QPointF(2, 1.5), QPointF(18, 1.5));
+    painter.drawLine(QPointF(2, 20.5), QPointF(18, 20.5));
+    QFont font("DejaVu Sans");
+    font.setPixelSize(9);
+    font.setBold(true);
+    painter.setFont(font);
+    const QRect label(0, 22, kSize, 10);
+    painter.fillRect(label, QColor(0x1E, 0x3A, 0x8A));
+    painter.setPen(Qt::white);
+    painter.drawText(label, Qt::AlignCenter, "SQL");
+    painter.end();
+    return QCursor(picture, 10, 11);
 }
 
 void TfmHTTPServerMain::EndBySignal() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCursor>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "ui/TDialogSizeableForm.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QTimer;
@@ -31,6 +33,7 @@ public:
     static constexpr int kClientHeight = 488;
     static constexpr int kViewLineLimit = 5000;
     static constexpr int kDrainIntervalMs = 100;
+    static constexpr int kAddressPanelWidth = 150;
     static constexpr const char* kCloseQuestion =
         "Vil du stoppe programmet? Dokumenttenesta vil bli avslutta.";
 
@@ -54,6 +57,7 @@ public:
     void ViewLine(std::string line) override;
     void ListenerStateChanged(bool active) override;
     void ShowError(std::string text) override;
+    void ShowDatabaseWaitCursor() override;
     void RestoreCursor() override;
 
     // The program ends because of an end signal: the window closes without the question.
@@ -65,6 +69,8 @@ public:
     // View lines dropped because the window fell too far behind.
     std::uint64_t DroppedViewLines() const { return m_queue.DroppedTotal(); }
 
+    // The database-wait cursor: an hourglass marked SQL.
+    static QCursor DatabaseWaitShape();
     static QString Caption();
     static QString TitleLine();
 
@@ -73,6 +79,10 @@ public:
     QToolButton* SToppKnapp() const { return m_stoppKnapp; }
     QToolButton* SpeedButton1() const { return m_speedButton1; }
     QMenu* PopupMenu1() const { return m_popupMenu1; }
+    // The address a phone opens, beside the view while the listener runs, with its QR code.
+    QWidget* AddressPanel() const { return m_addressPanel; }
+    QLabel* AddressCode() const { return m_addressCode; }
+    QLabel* AddressText() const { return m_addressText; }
 
 protected:
     void StartKnappClick();
@@ -85,6 +95,8 @@ protected:
 
 private:
     void BuildServerLayout();
+    QWidget* BuildAddressPanel();
+    void ShowVisitorAddress(bool active);
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
@@ -94,10 +106,13 @@ private:
     void Activate();
     void SetButtons(bool active);
     void ShowErrorBox(const QString& text);
+    // Hands the wanted cursor to the window thread.
+    void AskForCursor(bool databaseWait);
 
     Options m_options;
     ServerViewQueue m_queue{kViewLineLimit};
     std::atomic<bool> m_cursorPending{false};
+    std::atomic<bool> m_databaseWaitWanted{false};
     bool m_listenerActive = false;
     bool m_endingBySignal = false;
     bool m_asking = false;
@@ -109,6 +124,9 @@ private:
     QMenu* m_popupMenu1 = nullptr;
     QAction* m_slettloggvindu1 = nullptr;
     QTimer* m_drainTimer = nullptr;
+    QWidget* m_addressPanel = nullptr;
+    QLabel* m_addressCode = nullptr;
+    QLabel* m_addressText = nullptr;
 };
 
 }  // namespace tavlesrv

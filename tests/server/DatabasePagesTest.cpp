@@ -318,6 +318,25 @@ TEST_F(DatabasePagesTest, DeliversTheStoredBytesExactly) {
     EXPECT_EQ(Deliver("id=1&preview=true").bytes.size(), 7u);
 }
 
+// The operator sees the database wait for as long as a delivery reads, also when the read
+// fails; refusals before the id is known never show it.
+TEST_F(DatabasePagesTest, DeliveryShowsTheDatabaseWaitCursorWhileReading) {
+    Run("INSERT INTO document (id, rwx_all, updated, dataincluded, document_type, document_name, "
+        "subject, category, document_path, document_data) VALUES "
+        "(1, 5, NOW(), 1, 1, 'a.txt', 's', 'c', '', 'abc')");
+    ASSERT_TRUE(Deliver("id=1").sent);
+    EXPECT_EQ(events.Cursors(), "WA");
+    Deliver("id=abc");
+    EXPECT_EQ(events.Cursors(), "");
+
+    store->WriteString("FIRMA_SQL", "Use_Document_Blob", "1");  // document_blob is empty
+    Deliver("id=1");
+    EXPECT_EQ(events.Cursors(), "WA");
+    Run("DROP TABLE document_blob");
+    EXPECT_THROW(Deliver("id=1"), MySqlError);
+    EXPECT_EQ(events.Cursors(), "WA");
+}
+
 struct AccessCase {
     const char* name;
     const char* query;  // "LOGIN" is replaced by the account's credentials

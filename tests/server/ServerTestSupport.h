@@ -23,6 +23,14 @@ public:
         std::lock_guard lock(m_mutex);
         m_errors.push_back(std::move(text));
     }
+    void ShowDatabaseWaitCursor() override {
+        std::lock_guard lock(m_mutex);
+        m_cursors += 'W';
+    }
+    void RestoreCursor() override {
+        std::lock_guard lock(m_mutex);
+        m_cursors += 'A';
+    }
 
     // The view lines without their "dd.mm.yyyy HH:MM:SS " stamp.
     std::vector<std::string> Lines() const {
@@ -36,6 +44,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_states;
     }
+    // The cursor changes asked for: W the database-wait cursor, A the arrow.
+    std::string Cursors() const {
+        std::lock_guard lock(m_mutex);
+        return m_cursors;
+    }
     std::vector<std::string> Errors() const {
         std::lock_guard lock(m_mutex);
         return m_errors;
@@ -45,6 +58,7 @@ public:
         m_lines.clear();
         m_states.clear();
         m_errors.clear();
+        m_cursors.clear();
     }
 
 private:
@@ -52,6 +66,7 @@ private:
     std::vector<std::string> m_lines;
     std::vector<bool> m_states;
     std::vector<std::string> m_errors;
+    std::string m_cursors;
 };
 
 }  // namespace tavlesrv::test

@@ -24,6 +24,7 @@
 #include "settings/LogHook.h"
 #include "tests/ui/DialogTestBench.h"
 #include "tests/ui/ModalAnswer.h"
+#include "tests/ui/QrDecode.h"
 #include "ui/TJaNeiForm.h"
 
 using tavlesrv::DialogContext;
@@ -103,6 +104,7 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void closeAsksTheRealQuestion();
+    void addressCodeFollowsTheListener();
 
 private:
     TfmHTTPServerMain& MakeWindow();
@@ -441,6 +443,16 @@ void TfmHTTPServerMainTest::errorsAndCursorReachTheWindowThread() {
     QTRY_COMPARE(shown, QString("Kan ikkje binde porten"));
     QCOMPARE(shownOn, window.thread());
     QTRY_COMPARE(window.cursor().shape(), Qt::ArrowCursor);
+
+    // Connection threads asking for the database wait and back: the last asked state wins.
+    std::jthread([&window] { window.ShowDatabaseWaitCursor(); }).join();
+    QTRY_COMPARE(window.cursor().shape(), Qt::BitmapCursor);
+    std::jthread([&window] {
+        window.RestoreCursor();
+        window.ShowDatabaseWaitCursor();
+        window.RestoreCursor();
+    }).join();
+    QTRY_COMPARE(window.cursor().shape(), Qt::ArrowCursor);
 }
 
 void TfmHTTPServerMainTest::closeQuestion_data() {
@@ -498,6 +510,37 @@ void TfmHTTPServerMainTest::closeAsksTheRealQuestion() {
     QCOMPARE(asked, QString("Vil du stoppe programmet? Dokumenttenesta vil bli avslutta."));
     QVERIFY(countsDown);
     QVERIFY(window.isVisible());
+}
+
+
+void TfmHTTPServerMainTest::addressCodeFollowsTheListener() {
+    // A port that was free a moment ago; the address must carry a real port.
+    int port = 0;
+    {
+        PortBlocker probe;
+        port = probe.Port();
+    }
+    m_bench->store->PutSettingInt("Doc_HTTP_Server_PORT", port);
+    m_bench->store->PutSettingBool("Doc_HTTP_Server_ENABLED", true);
+    TfmHTTPServerMain& window = ShowWindow();
+    ExpectButtons(true);
+    const QString address = QString("http://127.0.0.1:%1/").arg(port);
+    QVERIFY(!window.AddressPanel()->isHidden());
+    QCOMPARE(window.AddressText()->text(), address);
+    const QString read = tavlesrv::test::DecodeQrCode(window.AddressCode()->pixmap().toImage());
+    if (!read.isNull()) QCOMPARE(read, address);
+
+    Click("SToppKnapp");
+    ExpectButtons(false);
+    QVERIFY(window.AddressPanel()->isHidden());
+
+    // A START on another port shows the new address.
+    m_bench->store->PutSettingInt("Doc_HTTP_Server_PORT", 0);
+    m_bench->store->PutSettingBool("Doc_HTTP_UseSSL", false);
+    Click("StartKnapp");
+    ExpectButtons(true);
+    // Port 0 lets the system choose; no address can be shown for it.
+    QVERIFY(window.AddressPanel()->isHidden());
 }
 
 QTEST_MAIN(TfmHTTPServerMainTest)

@@ -1,0 +1,52 @@
+#include "server/VisitorAddress.h"
+
+#include <gtest/gtest.h>
+
+namespace tavlesrv {
+namespace {
+
+struct AddressCase {
+    const char* name;
+    ListeningSetup setup;
+    std::vector<std::string> own;
+    const char* expected;
+};
+
+class VisitorAddressTest : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(VisitorAddressTest, IsWhatAPhoneOpens) {
+    EXPECT_EQ(VisitorAddress(GetParam().setup, GetParam().own), GetParam().expected);
+}
+
+const std::vector<std::string> kLan{"192.168.1.20", "10.0.0.7", "2001:db8::5"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Setups, VisitorAddressTest,
+    ::testing::Values(
+        AddressCase{"bound", {"127.0.0.1", 8080}, kLan, "http://127.0.0.1:8080/"},
+        AddressCase{"boundToOneOfMany", {"10.0.0.7", 8080}, kLan, "http://10.0.0.7:8080/"},
+        AddressCase{"everyAddress", {"", 8080}, kLan, "http://192.168.1.20:8080/"},
+        AddressCase{"everyAddressByZeros", {"0.0.0.0", 8080}, kLan, "http://192.168.1.20:8080/"},
+        AddressCase{"usualPortLeftOut", {"", 80}, kLan, "http://192.168.1.20/"},
+        AddressCase{"plainWinsOverTls", {"", 8080, true, "", 443}, kLan,
+                    "http://192.168.1.20:8080/"},
+        AddressCase{"onlyTls", {"", 0, true, "192.168.1.20", 443}, kLan, "https://192.168.1.20/"},
+        AddressCase{"onlyTlsOtherPort", {"", 0, true, "", 8443}, kLan,
+                    "https://192.168.1.20:8443/"},
+        AddressCase{"tlsSwitchedOff", {"", 0, false, "", 443}, kLan, ""},
+        AddressCase{"noPortAtAll", {"", 0}, kLan, ""},
+        AddressCase{"portOutOfRange", {"", 70000}, kLan, ""},
+        AddressCase{"noNetwork", {"", 8080}, {}, ""},
+        AddressCase{"onlyVersion6", {"", 8080}, {"2001:db8::5"}, "http://[2001:db8::5]:8080/"},
+        AddressCase{"boundVersion6", {"::1", 8080}, kLan, "http://[::1]:8080/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OwnNetworkAddressesTest, LeaveOutLoopback) {
+    for (const std::string& address : OwnNetworkAddresses()) {
+        EXPECT_FALSE(address.starts_with("127.")) << address;
+        EXPECT_NE(address, "::1");
+    }
+}
+
+}  // namespace
+}  // namespace tavlesrv
