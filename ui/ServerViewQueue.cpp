@@ -11,6 +11,8 @@ ServerViewQueue::ServerViewQueue(std::size_t capacity)
 
 void ServerViewQueue::Push(std::string line) {
     std::lock_guard lock(m_mutex);
+    // One clock reading per batch, not per line.
+    if (m_lines.empty() && m_dropped == 0) m_waitingSince = std::chrono::steady_clock::now();
     if (m_lines.size() >= m_capacity) {
         m_lines.pop_front();
         ++m_dropped;
@@ -26,6 +28,7 @@ ServerViewQueue::Batch ServerViewQueue::TakeAll() {
         std::lock_guard lock(m_mutex);
         taken.swap(m_lines);
         batch.dropped = std::exchange(m_dropped, 0);
+        batch.waitingSince = m_waitingSince;
     }
     // The strings move outside the lock, so a pushing thread waits for a swap only.
     batch.lines.assign(std::make_move_iterator(taken.begin()),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -18,6 +19,9 @@ public:
     struct Batch {
         std::vector<std::string> lines;  // in the order they were pushed
         std::uint64_t dropped = 0;       // lines lost before these since the previous take
+        // When the oldest of these (or of the dropped ones) was pushed: how long the view
+        // has been behind.
+        std::chrono::steady_clock::time_point waitingSince;
     };
 
     explicit ServerViewQueue(std::size_t capacity);
@@ -39,6 +43,7 @@ private:
     std::deque<std::string> m_lines;
     std::uint64_t m_dropped = 0;
     std::uint64_t m_droppedTotal = 0;
+    std::chrono::steady_clock::time_point m_waitingSince;
 };
 
 }  // namespace tavlesrv

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -238,6 +239,13 @@ void TfmHTTPServerMain::DrainViewLines() {
     }
     // One edit for the whole batch; the view follows the end only when it was there.
     m_logMemo->appendPlainText(text);
+
+    const auto lag = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - batch.waitingSince);
+    m_viewStatistics.linesShown += batch.lines.size();
+    ++m_viewStatistics.batches;
+    m_viewStatistics.largestBatch = std::max(m_viewStatistics.largestBatch, batch.lines.size());
+    m_viewStatistics.worstLag = std::max(m_viewStatistics.worstLag, lag);
 }
 
 void TfmHTTPServerMain::ListenerStateChanged(bool active) {

@@ -3,9 +3,11 @@
 #include <QCursor>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "server/ServerEvents.h"
 #include "ui/ServerViewQueue.h"
@@ -66,6 +68,15 @@ public:
 
     // Appends every waiting view line now; the timer does this every kDrainIntervalMs.
     void DrainViewLines();
+    // How the view keeps up, since the previous call: lines shown, batches, the largest
+    // batch and the longest a line waited until it was in the view.
+    struct ViewStatistics {
+        std::uint64_t linesShown = 0;
+        std::uint64_t batches = 0;
+        std::size_t largestBatch = 0;
+        std::chrono::microseconds worstLag{0};
+    };
+    ViewStatistics TakeViewStatistics() { return std::exchange(m_viewStatistics, {}); }
     // View lines dropped because the window fell too far behind.
     std::uint64_t DroppedViewLines() const { return m_queue.DroppedTotal(); }
 
@@ -111,6 +122,7 @@ private:
 
     Options m_options;
     ServerViewQueue m_queue{kViewLineLimit};
+    ViewStatistics m_viewStatistics;
     std::atomic<bool> m_cursorPending{false};
     std::atomic<bool> m_databaseWaitWanted{false};
     bool m_listenerActive = false;

@@ -1,6 +1,7 @@
 #include "ui/ServerViewQueue.h"
 
 #include <QtTest>
+#include <chrono>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@ private slots:
     void keepsOrderAndDropsOldestBeyondCapacity_data();
     void keepsOrderAndDropsOldestBeyondCapacity();
     void droppedCountStartsAgainAfterATake();
+    void waitingSinceIsTheOldestPush();
     void manyThreadsLoseNothingBelowTheBound_data();
     void manyThreadsLoseNothingBelowTheBound();
 };
@@ -68,6 +70,21 @@ void ServerViewQueueTest::droppedCountStartsAgainAfterATake() {
     QCOMPARE(next.dropped, 0u);
     QCOMPARE(next.lines, std::vector<std::string>{Line(1, 0)});
     QCOMPARE(queue.DroppedTotal(), 3u);
+}
+
+void ServerViewQueueTest::waitingSinceIsTheOldestPush() {
+    using Clock = std::chrono::steady_clock;
+    ServerViewQueue queue(2);
+    const Clock::time_point before = Clock::now();
+    queue.Push(Line(0, 0));
+    const Clock::time_point afterFirst = Clock::now();
+    for (int i = 1; i < 5; ++i) queue.Push(Line(0, i));  // the first ones are dropped
+    const ServerViewQueue::Batch batch = queue.TakeAll();
+    QVERIFY(batch.waitingSince >= before && batch.waitingSince <= afterFirst);
+
+    const Clock::time_point afterTake = Clock::now();
+    queue.Push(Line(1, 0));
+    QVERIFY(queue.TakeAll().waitingSince >= afterTake);
 }
 
 void ServerViewQueueTest::manyThreadsLoseNothingBelowTheBound_data() {

@@ -416,12 +416,18 @@ void TfmHTTPServerMainTest::viewKeepsTheNewestLines() {
     QCOMPARE(ViewLines().size(), kLimit);
     QCOMPARE(ViewLines().first(), QString("line 1000"));
     QCOMPARE(ViewLines().last(), QString("line %1").arg(kLimit + 999));
+    const TfmHTTPServerMain::ViewStatistics statistics = window.TakeViewStatistics();
+    QCOMPARE(statistics.linesShown, std::uint64_t(kLimit));
+    QCOMPARE(statistics.batches, 1u);
+    QCOMPARE(statistics.largestBatch, std::size_t(kLimit));
+    QCOMPARE(window.TakeViewStatistics().linesShown, 0u);
 
     // Later batches push the oldest out of the view.
     for (int i = 0; i < 10; ++i) window.ViewLine("more " + std::to_string(i));
     QTRY_COMPARE(ViewLines().last(), QString("more 9"));
     QCOMPARE(ViewLines().size(), kLimit);
     QCOMPARE(ViewLines().first(), QString("line 1010"));
+    QCOMPARE(window.TakeViewStatistics().linesShown, 10u);
 }
 
 void TfmHTTPServerMainTest::errorsAndCursorReachTheWindowThread() {
