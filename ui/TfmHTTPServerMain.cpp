@@ -156,11 +156,10 @@ QWidget* TfmHTTPServerMain::BuildAddressPanel() {
 
 void TfmHTTPServerMain::ShowVisitorAddress(bool active) {
     const QString address =
-        active ? QString::fromStdString(VisitorAddress(ReadListeningSetup(m_context.settings),
-                                                       OwnNetworkAddresses()))
+        active ? QString::fromStdString(
+                     VisitorAddress(ReadListeningSetup(m_context.settings), OwnNetworkAddresses()))
                : QString();
-    if (address == m_addressText->text() && m_addressPanel->isHidden() == address.isEmpty())
-        return;
+    if (address == m_addressText->text() && m_addressPanel->isHidden() == address.isEmpty()) return;
     const QImage code = QrCodePicture(address, 4);
     m_addressText->setText(address);
     m_addressCode->setPixmap(QPixmap::fromImage(code));

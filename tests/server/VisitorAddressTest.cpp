@@ -28,11 +28,11 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"everyAddress", {"", 8080}, kLan, "http://192.168.1.20:8080/"},
         AddressCase{"everyAddressByZeros", {"0.0.0.0", 8080}, kLan, "http://192.168.1.20:8080/"},
         AddressCase{"usualPortLeftOut", {"", 80}, kLan, "http://192.168.1.20/"},
-        AddressCase{"plainWinsOverTls", {"", 8080, true, "", 443}, kLan,
-                    "http://192.168.1.20:8080/"},
+        AddressCase{
+            "plainWinsOverTls", {"", 8080, true, "", 443}, kLan, "http://192.168.1.20:8080/"},
         AddressCase{"onlyTls", {"", 0, true, "192.168.1.20", 443}, kLan, "https://192.168.1.20/"},
-        AddressCase{"onlyTlsOtherPort", {"", 0, true, "", 8443}, kLan,
-                    "https://192.168.1.20:8443/"},
+        AddressCase{
+            "onlyTlsOtherPort", {"", 0, true, "", 8443}, kLan, "https://192.168.1.20:8443/"},
         AddressCase{"tlsSwitchedOff", {"", 0, false, "", 443}, kLan, ""},
         AddressCase{"noPortAtAll", {"", 0}, kLan, ""},
         AddressCase{"portOutOfRange", {"", 70000}, kLan, ""},

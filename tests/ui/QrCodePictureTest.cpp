@@ -24,7 +24,8 @@ void QrCodePictureTest::readsBackAsTheText_data() {
     QTest::newRow("lan") << "http://192.168.1.20:8080/" << 4;
     QTest::newRow("small modules") << "http://10.0.0.7/" << 2;
     QTest::newRow("version 6") << "http://[2001:db8:1234:5678:9abc:def0:1234:5678]:8443/" << 3;
-    QTest::newRow("letters") << QString::fromUtf8("https://lager.solbrekk.no/s\u00f8k?q=\u00e6\u00f8\u00e5")
+    QTest::newRow("letters") << QString::fromUtf8(
+                                    "https://lager.solbrekk.no/s\u00f8k?q=\u00e6\u00f8\u00e5")
                              << 4;
     QTest::newRow("long") << "http://192.168.1.20:8080/" + QString(400, 'x') << 2;
 }

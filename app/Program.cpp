@@ -1,0 +1,124 @@
+#include "app/Program.h"
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/HeadlessServerEvents.h"
+#include "app/ProgramPath.h"
+#include "server/DocumentServer.h"
+#include "server/PackageSqlUnit.h"
+#include "settings/StartupConfiguration.h"
+#include "ui/DialogContext.h"
+#include "ui/DialogPalette.h"
+#include "ui/EndSignalNotifier.h"
+#include "ui/QtScreenInfo.h"
+#include "ui/TfmHTTPServerMain.h"
+
+namespace {
+
+// Blocks the end signals in every thread (all threads start later and inherit the mask),
+// so that they arrive only through the window thread's signal notifier.
+sigset_t BlockEndSignals() {
+    // A parent shell may have left them ignored; ignored signals never become pending.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+    sigset_t ends;
+    sigemptyset(&ends);
+    sigaddset(&ends, SIGINT);
+    sigaddset(&ends, SIGTERM);
+    sigaddset(&ends, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &ends, nullptr);
+    return ends;
+}
+
+// Every open connection costs a few descriptors (socket, its event loop); the usual soft
+// limit of 1024 would end accepting long before the connection cap.
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// Without a display (a service, a terminal over ssh) the window lives on the offscreen
+// platform, unless the caller chose a platform.
+void ChooseOffscreenWithoutDisplay() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+bool Headless() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == "offscreen" || platform == "minimal";
+}
+
+}  // namespace
+
+namespace tavlesrv {
+
+int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
+    const sigset_t endSignals = BlockEndSignals();
+    RaiseDescriptorLimit();
+    // A client that goes away mid-answer must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    ChooseOffscreenWithoutDisplay();
+    QApplication application(argc, argv);
+    const bool headless = Headless();
+    QtScreenInfo screens;
+
+    StartupOptions options;
+    options.arguments.assign(argv + 1, argv + argc);
+    options.programPath = ProgramPath(argv[0]);
+    options.screens = &screens;
+    options.setDialogPalette = [] { DialogPalette::SetDialogPalette(); };
+    StartupConfiguration startup(std::move(options));
+    PackageSqlUnit packageSql(startup.Settings(), startup.ProgramPath());
+    {
+        // Without a display the view lines, listener states and messages go to the console.
+        std::unique_ptr<HeadlessServerEvents> console;
+        if (headless) console = std::make_unique<HeadlessServerEvents>();
+        DialogContext context{startup.Settings(), startup.Bounds(), screens, nullptr, nullptr};
+        if (headless)
+            context.showMessage = [](const QString& text) {
+                std::fprintf(stderr, "tavlesrv: %s\n", text.toLocal8Bit().constData());
+            };
+
+        DocumentServer* server = nullptr;
+        TfmHTTPServerMain::Options windowOptions;
+        windowOptions.activate = [&server] { return server && server->Activate(); };
+        windowOptions.mirror = console.get();
+        TfmHTTPServerMain window(context, std::move(windowOptions));
+        // Declared after the window, so the listener stops and joins before the window goes.
+        DocumentServer documentServer(startup.Settings(), startup.Folders(), startup.GetLog(),
+                                      window);
+        server = &documentServer;
+
+        EndSignalNotifier endSignal(endSignals, [&window](int signal) {
+            std::fprintf(stderr, "tavlesrv: signal %d, ending\n", signal);
+            window.EndBySignal();
+            QApplication::quit();
+        });
+        // Without a signalfd the signals must still end the program, if only the default way.
+        if (!endSignal.IsValid()) pthread_sigmask(SIG_UNBLOCK, &endSignals, nullptr);
+        window.show();
+        if (hooks.windowShown) hooks.windowShown(window);
+        QApplication::exec();
+    }
+    packageSql.Finish();
+    startup.Finish();
+    return 0;
+}
+
+}  // namespace tavlesrv
