@@ -12,6 +12,8 @@
 #include <exception>
 
 #include "ui/DialogPalette.h"
+#include "ui/TSelectWindowForm.h"
+#include "ui/WindowLayout.h"
 
 namespace tavlesrv {
 
@@ -260,7 +262,7 @@ void TDialogSizeableForm::FormShow() {
     switch (settings.GetSettingInt("s_SetupNewWindow")) {
         case 0:
             // The docked-window layout of the position picker.
-            SetFrame(0, 0, 1024, 640);
+            SetWindowLayout(*this, kDockedWindowLayout, false, 0, m_context.screens);
             break;
         case 1:
             if (x() + width() > WorkArea().width) SetDefaultPosition();
@@ -318,6 +320,8 @@ void TDialogSizeableForm::MinimizeWindowImageClick() {
     else
         showNormal();
 }
+
+void TDialogSizeableForm::OpenPositionPicker() { ShowPositionPicker(*this, m_context); }
 
 void TDialogSizeableForm::MaxWindowImageClick() {
     if (ShiftHeld()) {

@@ -45,8 +45,9 @@ protected:
     TDialogSizeableForm(const QString& name, const DialogContext& context, const QSize& designSize,
                         QWidget* parent);
 
-    // The maximise picture without Shift; the position picker attaches here.
-    virtual void OpenPositionPicker() {}
+    // The maximise picture without Shift: the screen position picker for this window
+    // (ShowPositionPicker, Part 3.3); returns when the picker has closed.
+    virtual void OpenPositionPicker();
     // The settings picture; derived windows open their settings dialog.
     virtual void SettingsClicked() {}
     virtual void MinimizeWindowImageClick();
