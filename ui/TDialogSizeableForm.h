@@ -46,7 +46,7 @@ protected:
                         QWidget* parent);
 
     // The maximise picture without Shift: the screen position picker for this window
-    // (ShowPositionPicker, Part 3.3); returns when the picker has closed.
+    // (ShowPositionPicker); returns when the picker has closed.
     virtual void OpenPositionPicker();
     // The settings picture; derived windows open their settings dialog.
     virtual void SettingsClicked() {}

@@ -26,7 +26,7 @@ namespace tavlesrv {
 int SelectedMonitor();
 void SetSelectedMonitor(int monitor);
 
-// Places window by layout code (Part 3.3; ui/WindowLayout.h has the table) on the monitor
+// Places window by layout code (ui/WindowLayout.h has the table) on the monitor
 // with that index in screens.Monitors(): left, then top, then width, then height. With
 // keepTaskbar the height leaves the primary screen's task bar free. Code 25 needs no
 // monitor. An unknown code, or a monitor that does not exist, leaves the window unchanged.

@@ -7,7 +7,7 @@
 
 namespace tavlesrv {
 
-// The layout codes of the screen position picker (Part 3.3): 0 whole monitor, 1/2 top and
+// The layout codes of the screen position picker: 0 whole monitor, 1/2 top and
 // bottom half, 3/4 left and right half, 5 centred three quarters, 6-8 columns, 9-11 rows,
 // 12-15 quarters, 16-24 ninths, 25 the fixed docked window.
 constexpr int kDockedWindowLayout = 25;

@@ -73,15 +73,15 @@ void WindowLayoutTest::layoutFrame_data() {
             << hd << 1080 << 1040 << row.code << false << row.frame;
 
     // The examples of the specification.
-    QTest::newRow("spec: layout 4, task bar kept")
+    QTest::newRow("example: layout 4, task bar kept")
         << hd << 1080 << 1040 << 4 << true << QRect(960, 0, 960, 1040);
-    QTest::newRow("spec: layout 2, task bar kept")
+    QTest::newRow("example: layout 2, task bar kept")
         << hd << 1080 << 1040 << 2 << true << QRect(0, 520, 1920, 520);
-    QTest::newRow("spec: layout 8 on 1920")
+    QTest::newRow("example: layout 8 on 1920")
         << hd << 1080 << 1040 << 8 << false << QRect(1280, 0, 640, 1080);
-    QTest::newRow("spec: layout 8 on 1000")
+    QTest::newRow("example: layout 8 on 1000")
         << QRect(0, 0, 1000, 750) << 750 << 750 << 8 << false << QRect(666, 0, 333, 750);
-    QTest::newRow("spec: layout 5 without task bar")
+    QTest::newRow("example: layout 5 without task bar")
         << hd << 1080 << 1040 << 5 << false << QRect(240, 135, 1440, 810);
     QTest::newRow("no task bar: keeping changes nothing")
         << hd << 1080 << 1080 << 0 << true << QRect(0, 0, 1920, 1080);
