@@ -22,6 +22,7 @@
 #include "ui/DialogPalette.h"
 #include "ui/EndSignalNotifier.h"
 #include "ui/QtScreenInfo.h"
+#include "ui/TConfigForm.h"
 #include "ui/TfmHTTPServerMain.h"
 
 namespace {
@@ -97,14 +98,24 @@ int main(int argc, char* argv[]) {
             };
 
         tavlesrv::DocumentServer* server = nullptr;
+        tavlesrv::TConfigForm* settingsForm = nullptr;
         tavlesrv::TfmHTTPServerMain::Options windowOptions;
         windowOptions.activate = [&server] { return server && server->Activate(); };
         windowOptions.mirror = console.get();
+        windowOptions.openSettings = [&settingsForm] {
+            if (settingsForm) settingsForm->ShowSettings();
+        };
         tavlesrv::TfmHTTPServerMain window(context, std::move(windowOptions));
         // Declared after the window, so the listener stops and joins before the window goes.
         tavlesrv::DocumentServer documentServer(startup.Settings(), startup.Folders(),
                                                 startup.GetLog(), window);
         server = &documentServer;
+        // The settings dialog, created hidden and shown modelessly by the settings picture.
+        // It belongs to the server window, so an open one does not keep the program running
+        // when the server window closes.
+        tavlesrv::TConfigForm configForm(context, &window);
+        configForm.setAttribute(Qt::WA_QuitOnClose, false);
+        settingsForm = &configForm;
 
         tavlesrv::EndSignalNotifier endSignal(endSignals, [&window](int signal) {
             std::fprintf(stderr, "tavlesrv: signal %d, ending\n", signal);
