@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/HeadlessServerEvents.h"
+#include "app/ProgramWindows.h"
 #include "app/ProgramPath.h"
 #include "server/DocumentServer.h"
 #include "server/PackageSqlUnit.h"
@@ -99,8 +100,9 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
         TfmHTTPServerMain::Options windowOptions;
         windowOptions.activate = [&server] { return server && server->Activate(); };
         windowOptions.mirror = console.get();
-        TfmHTTPServerMain window(context, std::move(windowOptions));
-        // Declared after the window, so the listener stops and joins before the window goes.
+        ProgramWindows windows(context, std::move(windowOptions));
+        TfmHTTPServerMain& window = windows.ServerWindow();
+        // Made after the windows, so the listener stops and joins before the windows go.
         DocumentServer documentServer(startup.Settings(), startup.Folders(), startup.GetLog(),
                                       window);
         server = &documentServer;

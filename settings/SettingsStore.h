@@ -90,6 +90,8 @@ public:
     std::string SettingsFolder() const;
     // Sets both before the first open (the start-up chooses them).
     void SetSettingsFile(const std::string& path);
+    // Full path of the running program, as given at construction (never changes).
+    const std::string& ProgramPath() const { return m_context.programPath; }
 
     void SetShutdownPending() { m_shutdownPending.store(true); }
     bool ShutdownPending() const { return m_shutdownPending.load(); }

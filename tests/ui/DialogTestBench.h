@@ -35,7 +35,8 @@ public:
 // control.
 class DialogTestBench {
 public:
-    DialogTestBench() {
+    // programPath: the running program as the store knows it.
+    explicit DialogTestBench(std::string programPath = "/opt/tavlesrv/tavlesrv") {
         environment = std::make_unique<Environment>(
             [this](const std::string& name) -> std::optional<std::string> {
                 if (name == "APPDATA") return dir.folder() + "appdata";
@@ -47,7 +48,7 @@ public:
         context.clock = [] { return DateTime{2026, 4, 6, 9, 5, 7}; };
         context.currentUser = [] { return std::string("kari"); };
         context.loginText = [] { return std::string("LOGIN: kari  node: pc.firma"); };
-        context.programPath = "/opt/tavlesrv/tavlesrv";
+        context.programPath = std::move(programPath);
         context.screens = &screens;
         store = std::make_unique<SettingsStore>(std::move(context));
         WriteFileBytes(dir.path() / "solbrekk.ini", "[STANDARD]\r\n");

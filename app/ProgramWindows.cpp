@@ -1,0 +1,55 @@
+#include "app/ProgramWindows.h"
+
+#include <utility>
+
+#include "ui/TConfigForm.h"
+#include "ui/TDialogForm.h"
+#include "ui/TDialogSizeableForm.h"
+#include "ui/TInputForm.h"
+#include "ui/TJaNeiForm.h"
+#include "ui/TOppsettDialog.h"
+#include "ui/TSelectWindowForm.h"
+
+namespace tavlesrv {
+
+namespace {
+
+// A window left open must not keep the program running once the main window has closed.
+template <typename Window>
+std::unique_ptr<Window> Hidden(std::unique_ptr<Window> window) {
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+    return window;
+}
+
+}  // namespace
+
+ProgramWindows::ProgramWindows(const DialogContext& context,
+                               TfmHTTPServerMain::Options serverOptions) {
+    // The settings picture opens the settings dialog made right after the main window.
+    serverOptions.openSettings = [this] {
+        if (m_configForm) m_configForm->ShowSettings();
+    };
+    m_fmHTTPServerMain = std::make_unique<TfmHTTPServerMain>(context, std::move(serverOptions));
+    m_configForm = Hidden(std::make_unique<TConfigForm>(context));
+    m_inputForm = Hidden(std::make_unique<TInputForm>(context));
+    m_oppsettDialog = Hidden(std::make_unique<TOppsettDialog>(context));
+    m_dialogForm = Hidden(std::make_unique<TDialogForm>("DialogForm", context));
+    m_dialogSizeableForm =
+        Hidden(std::make_unique<TDialogSizeableForm>("DialogSizeableForm", context));
+    m_jaNeiForm = Hidden(std::make_unique<TJaNeiForm>(context.screens));
+    m_selectWindowForm = Hidden(std::make_unique<TSelectWindowForm>(context));
+}
+
+// Reverse order of creation, the main window last.
+ProgramWindows::~ProgramWindows() {
+    m_selectWindowForm.reset();
+    m_jaNeiForm.reset();
+    m_dialogSizeableForm.reset();
+    m_dialogForm.reset();
+    m_oppsettDialog.reset();
+    m_inputForm.reset();
+    m_configForm.reset();
+    m_fmHTTPServerMain.reset();
+}
+
+}  // namespace tavlesrv

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+#include "ui/DialogContext.h"
+#include "ui/TfmHTTPServerMain.h"
+
+namespace tavlesrv {
+
+class TConfigForm;
+class TDialogForm;
+class TDialogSizeableForm;
+class TInputForm;
+class TJaNeiForm;
+class TOppsettDialog;
+class TSelectWindowForm;
+
+// The program's windows, created hidden in the package's order at start; the server window
+// comes first and is the main window. Only the main window ends the program when it closes;
+// the others are freed in reverse order at the end.
+class ProgramWindows {
+public:
+    ProgramWindows(const DialogContext& context, TfmHTTPServerMain::Options serverOptions);
+    ~ProgramWindows();
+    ProgramWindows(const ProgramWindows&) = delete;
+    ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+    TfmHTTPServerMain& ServerWindow() { return *m_fmHTTPServerMain; }
+    TConfigForm& ConfigForm() { return *m_configForm; }
+
+private:
+    std::unique_ptr<TfmHTTPServerMain> m_fmHTTPServerMain;
+    std::unique_ptr<TConfigForm> m_configForm;
+    std::unique_ptr<TInputForm> m_inputForm;
+    std::unique_ptr<TOppsettDialog> m_oppsettDialog;
+    std::unique_ptr<TDialogForm> m_dialogForm;
+    std::unique_ptr<TDialogSizeableForm> m_dialogSizeableForm;
+    std::unique_ptr<TJaNeiForm> m_jaNeiForm;
+    std::unique_ptr<TSelectWindowForm> m_selectWindowForm;
+};
+
+}  // namespace tavlesrv
