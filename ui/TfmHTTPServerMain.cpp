@@ -146,6 +146,9 @@ QWidget* TfmHTTPServerMain::BuildAddressPanel() {
     m_addressText->setObjectName("AdresseTekst");
     m_addressText->setAlignment(Qt::AlignHCenter);
     m_addressText->setWordWrap(true);
+    QFont small = m_addressText->font();
+    small.setPixelSize(11);
+    m_addressText->setFont(small);
     m_addressText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(heading);
     stack->addWidget(m_addressCode);

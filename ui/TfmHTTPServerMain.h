@@ -35,7 +35,7 @@ public:
     static constexpr int kClientHeight = 488;
     static constexpr int kViewLineLimit = 5000;
     static constexpr int kDrainIntervalMs = 100;
-    static constexpr int kAddressPanelWidth = 150;
+    static constexpr int kAddressPanelWidth = 176;
     static constexpr const char* kCloseQuestion =
         "Vil du stoppe programmet? Dokumenttenesta vil bli avslutta.";
 
