@@ -94,6 +94,7 @@ private slots:
     void showActivates();
     void startAndStop_data();
     void startAndStop();
+    void failedStartShowsTheErrorAndKeepsTheButtons_data();
     void failedStartShowsTheErrorAndKeepsTheButtons();
     void connectionLinesReachTheView();
     void clearEmptiesOnlyTheView_data();
@@ -323,19 +324,44 @@ void TfmHTTPServerMainTest::startAndStop() {
     if (active) QVERIFY(ConnectAndClose(m_listener->BoundPorts().at(0)));
 }
 
+void TfmHTTPServerMainTest::failedStartShowsTheErrorAndKeepsTheButtons_data() {
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("port in use") << false;
+    QTest::newRow("no mycert.pem") << true;
+}
+
 void TfmHTTPServerMainTest::failedStartShowsTheErrorAndKeepsTheButtons() {
+    QFETCH(bool, tls);
     PortBlocker blocker;
-    m_bench->store->PutSettingInt("Doc_HTTP_Server_PORT", blocker.Port());
+    int freePort = 0;
+    {
+        PortBlocker probe;
+        freePort = probe.Port();
+    }
+    // The plain port is taken, or the plain port is free and the TLS file is missing.
+    m_bench->store->PutSettingInt("Doc_HTTP_Server_PORT", tls ? freePort : blocker.Port());
+    if (tls) {
+        m_bench->store->PutSettingBool("Doc_HTTP_UseSSL", true);
+        m_bench->store->PutSetting("Doc_HTTP_Server_IP_SSL", "127.0.0.1");
+        m_bench->store->PutSettingInt("Doc_HTTP_Server_PORT_SSL", blocker.Port());
+    }
     ShowWindow();
     Click("StartKnapp");
 
     QTRY_COMPARE(m_bench->messages.size(), 1);
-    QVERIFY2(m_bench->messages[0].contains(QString::number(blocker.Port())),
-             qPrintable(m_bench->messages[0]));
+    const QString expected = tls ? QString("mycert.pem") : QString::number(blocker.Port());
+    QVERIFY2(m_bench->messages[0].contains(expected), qPrintable(m_bench->messages[0]));
     QVERIFY(!m_listener->Active());
     ExpectButtons(false);
     QTRY_VERIFY(!ViewTexts().isEmpty() && ViewTexts().last().startsWith(" (0) FEIL: "));
     QVERIFY(m_bench->store->GetSettingBool("Doc_HTTP_Server_ENABLED"));
+    // Nothing is left listening on the free plain port.
+    QVERIFY(!tls || !ConnectAndClose(freePort));
+
+    // The window stays usable: STOP still works.
+    Click("SToppKnapp");
+    ExpectButtons(false);
+    QVERIFY(!m_bench->store->GetSettingBool("Doc_HTTP_Server_ENABLED"));
 }
 
 void TfmHTTPServerMainTest::connectionLinesReachTheView() {
