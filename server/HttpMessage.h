@@ -59,6 +59,9 @@ inline HttpResponse InternalError(std::string text) {
 
 // One request's record, on the connection thread's stack.
 struct RequestContext {
+    RequestContext(std::int32_t number, const HttpRequest& request, HttpResponse& response)
+        : RequestNumber(number), Request(request), Response(response) {}
+
     std::int32_t RequestNumber = 0;
     const HttpRequest& Request;
     HttpResponse& Response;

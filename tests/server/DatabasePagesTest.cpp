@@ -273,8 +273,9 @@ TEST_F(DatabasePagesTest, AnEmptyListIsTheHeaderLineOnly) {
 TEST_F(DatabasePagesTest, WrongCasePasswordIsAnonymousAndEmptyAccountIsLoggedIn) {
     std::string upper = Password();
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper != Password())
+    if (upper != Password()) {
         EXPECT_FALSE(Build(BuildContactList, "user=" + User() + "&password=" + upper).loggedIn);
+    }
     EXPECT_TRUE(Build(BuildContactList, Login()).loggedIn);
 }
 
@@ -353,9 +354,10 @@ TEST_P(DeliveryAccessTest, FollowsLevelCodeAndLogin) {
     if (const auto at = query.find("LOGIN"); at != std::string::npos) query.replace(at, 5, Login());
     const Delivery delivery = Deliver(query);
     EXPECT_EQ(delivery.sent, GetParam().sent);
-    if (*GetParam().line)
+    if (*GetParam().line) {
         EXPECT_TRUE(Contains(delivery.log, std::string(" (9) ") + GetParam().line))
             << delivery.log.size();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

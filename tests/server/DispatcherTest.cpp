@@ -59,7 +59,8 @@ protected:
         return dispatcher->HTTPServerCommandGet(request);
     }
 
-    std::string SentPath(const HttpResponse& response) {
+    // The log line naming the file that was sent, or empty.
+    std::string SentPath() {
         for (const std::string& line : events.Lines())
             if (line.find("Sendar fila ") != std::string::npos) return line;
         return {};
@@ -111,7 +112,7 @@ TEST_P(DispatcherRouteTest, RoutesByTheWholePath) {
     const RouteCase& c = GetParam();
     state.ServeFiles = true;
     Get(c.target, *c.form ? "POST" : "GET", c.form);
-    const std::string sent = SentPath(HttpResponse());
+    const std::string sent = SentPath();
     if (*c.sent) {
         EXPECT_NE(sent.find(c.sent), std::string::npos) << sent;
     } else {
