@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 
 #include <memory>
+#include <string_view>
 
 namespace tavlesrv {
 
@@ -53,6 +54,13 @@ std::string VisitorAddress(const ListeningSetup& setup,
     }
     return plain ? Url("http", address, setup.plainPort, 80)
                  : Url("https", address, setup.sslPort, 443);
+}
+
+bool IsLoopbackUrl(const std::string& url) {
+    const std::size_t hostStart = url.find("://");
+    if (hostStart == std::string::npos) return false;
+    const std::string_view host = std::string_view(url).substr(hostStart + 3);
+    return host.starts_with("127.") || host.starts_with("[::1]") || host.starts_with("localhost");
 }
 
 std::vector<std::string> OwnNetworkAddresses() {

@@ -25,6 +25,9 @@ ListeningSetup ReadListeningSetup(SettingsStore& settings);
 std::string VisitorAddress(const ListeningSetup& setup,
                            const std::vector<std::string>& ownAddresses);
 
+// True for an address of VisitorAddress on 127.x.x.x or ::1: only this machine reaches it.
+bool IsLoopbackUrl(const std::string& url);
+
 // The machine's IPv4 addresses other than loopback, in interface order; IPv6 ones follow.
 std::vector<std::string> OwnNetworkAddresses();
 

@@ -135,8 +135,10 @@ QWidget* TfmHTTPServerMain::BuildAddressPanel() {
     auto* stack = new QVBoxLayout(m_addressPanel);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(2);
-    auto* heading = new QLabel(QString::fromUtf8("Opne på mobilen:"), m_addressPanel);
-    heading->setAlignment(Qt::AlignHCenter);
+    m_addressHeading = new QLabel(m_addressPanel);
+    m_addressHeading->setObjectName("AdresseOverskrift");
+    m_addressHeading->setAlignment(Qt::AlignHCenter);
+    m_addressHeading->setWordWrap(true);
     m_addressCode = new QLabel(m_addressPanel);
     m_addressCode->setObjectName("AdresseKode");
     m_addressCode->setAlignment(Qt::AlignHCenter);
@@ -150,7 +152,7 @@ QWidget* TfmHTTPServerMain::BuildAddressPanel() {
     small.setPixelSize(11);
     m_addressText->setFont(small);
     m_addressText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    stack->addWidget(heading);
+    stack->addWidget(m_addressHeading);
     stack->addWidget(m_addressCode);
     stack->addWidget(m_addressText);
     m_addressPanel->hide();
@@ -164,6 +166,16 @@ void TfmHTTPServerMain::ShowVisitorAddress(bool active) {
                : QString();
     if (address == m_addressText->text() && m_addressPanel->isHidden() == address.isEmpty()) return;
     const QImage code = QrCodePicture(address, 4);
+    // A server bound to loopback cannot be reached from a phone; say so instead of
+    // leaving the operator to find out.
+    const bool onlyHere = IsLoopbackUrl(address.toStdString());
+    m_addressHeading->setText(onlyHere ? QString::fromUtf8("Berre p\u00e5 denne maskina:")
+                                       : QString::fromUtf8("Opne p\u00e5 mobilen:"));
+    m_addressPanel->setToolTip(
+        onlyHere ? QString::fromUtf8("Tenaren lyttar berre p\u00e5 denne maskina. Set ei "
+                                     "nettverksadresse (eller ingen) under Oppsett for \u00e5 "
+                                     "n\u00e5 han fr\u00e5 mobilen.")
+                 : QString());
     m_addressText->setText(address);
     m_addressCode->setPixmap(QPixmap::fromImage(code));
     m_addressPanel->setVisible(!code.isNull());

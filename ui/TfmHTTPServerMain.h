@@ -94,6 +94,7 @@ public:
     QWidget* AddressPanel() const { return m_addressPanel; }
     QLabel* AddressCode() const { return m_addressCode; }
     QLabel* AddressText() const { return m_addressText; }
+    QLabel* AddressHeading() const { return m_addressHeading; }
 
 protected:
     void StartKnappClick();
@@ -137,6 +138,7 @@ private:
     QAction* m_slettloggvindu1 = nullptr;
     QTimer* m_drainTimer = nullptr;
     QWidget* m_addressPanel = nullptr;
+    QLabel* m_addressHeading = nullptr;
     QLabel* m_addressCode = nullptr;
     QLabel* m_addressText = nullptr;
 };

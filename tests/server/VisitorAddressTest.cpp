@@ -41,6 +41,16 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"boundVersion6", {"::1", 8080}, kLan, "http://[::1]:8080/"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(IsLoopbackUrlTest, OnlyThisMachine) {
+    EXPECT_TRUE(IsLoopbackUrl("http://127.0.0.1:8080/"));
+    EXPECT_TRUE(IsLoopbackUrl("http://127.1.2.3/"));
+    EXPECT_TRUE(IsLoopbackUrl("https://[::1]:8443/"));
+    EXPECT_FALSE(IsLoopbackUrl("http://192.168.1.20:8080/"));
+    EXPECT_FALSE(IsLoopbackUrl("http://[2001:db8::5]/"));
+    EXPECT_FALSE(IsLoopbackUrl("http://10.127.0.1/"));
+    EXPECT_FALSE(IsLoopbackUrl(""));
+}
+
 TEST(OwnNetworkAddressesTest, LeaveOutLoopback) {
     for (const std::string& address : OwnNetworkAddresses()) {
         EXPECT_FALSE(address.starts_with("127.")) << address;

@@ -559,6 +559,8 @@ void TfmHTTPServerMainTest::addressCodeFollowsTheListener() {
     const QString address = QString("http://127.0.0.1:%1/").arg(port);
     QVERIFY(!window.AddressPanel()->isHidden());
     QCOMPARE(window.AddressText()->text(), address);
+    QVERIFY2(window.AddressHeading()->text().startsWith("Berre"),
+             qPrintable(window.AddressHeading()->text()));
     const QString read = tavlesrv::test::DecodeQrCode(window.AddressCode()->pixmap().toImage());
     if (!read.isNull()) QCOMPARE(read, address);
 
