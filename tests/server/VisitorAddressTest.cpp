@@ -5,6 +5,11 @@
 namespace tavlesrv {
 namespace {
 
+ListeningSetup Setup(std::string plainAddress, int plainPort, bool useSsl = false,
+                     std::string sslAddress = "", int sslPort = 0) {
+    return {std::move(plainAddress), plainPort, useSsl, std::move(sslAddress), sslPort};
+}
+
 struct AddressCase {
     const char* name;
     ListeningSetup setup;
@@ -23,22 +28,24 @@ const std::vector<std::string> kLan{"192.168.1.20", "10.0.0.7", "2001:db8::5"};
 INSTANTIATE_TEST_SUITE_P(
     Setups, VisitorAddressTest,
     ::testing::Values(
-        AddressCase{"bound", {"127.0.0.1", 8080}, kLan, "http://127.0.0.1:8080/"},
-        AddressCase{"boundToOneOfMany", {"10.0.0.7", 8080}, kLan, "http://10.0.0.7:8080/"},
-        AddressCase{"everyAddress", {"", 8080}, kLan, "http://192.168.1.20:8080/"},
-        AddressCase{"everyAddressByZeros", {"0.0.0.0", 8080}, kLan, "http://192.168.1.20:8080/"},
-        AddressCase{"usualPortLeftOut", {"", 80}, kLan, "http://192.168.1.20/"},
+        AddressCase{"bound", Setup("127.0.0.1", 8080), kLan, "http://127.0.0.1:8080/"},
+        AddressCase{"boundToOneOfMany", Setup("10.0.0.7", 8080), kLan, "http://10.0.0.7:8080/"},
+        AddressCase{"everyAddress", Setup("", 8080), kLan, "http://192.168.1.20:8080/"},
+        AddressCase{"everyAddressByZeros", Setup("0.0.0.0", 8080), kLan,
+                    "http://192.168.1.20:8080/"},
+        AddressCase{"usualPortLeftOut", Setup("", 80), kLan, "http://192.168.1.20/"},
         AddressCase{
             "plainWinsOverTls", {"", 8080, true, "", 443}, kLan, "http://192.168.1.20:8080/"},
-        AddressCase{"onlyTls", {"", 0, true, "192.168.1.20", 443}, kLan, "https://192.168.1.20/"},
+        AddressCase{"onlyTls", Setup("", 0, true, "192.168.1.20", 443), kLan,
+                    "https://192.168.1.20/"},
         AddressCase{
             "onlyTlsOtherPort", {"", 0, true, "", 8443}, kLan, "https://192.168.1.20:8443/"},
-        AddressCase{"tlsSwitchedOff", {"", 0, false, "", 443}, kLan, ""},
-        AddressCase{"noPortAtAll", {"", 0}, kLan, ""},
-        AddressCase{"portOutOfRange", {"", 70000}, kLan, ""},
-        AddressCase{"noNetwork", {"", 8080}, {}, ""},
-        AddressCase{"onlyVersion6", {"", 8080}, {"2001:db8::5"}, "http://[2001:db8::5]:8080/"},
-        AddressCase{"boundVersion6", {"::1", 8080}, kLan, "http://[::1]:8080/"}),
+        AddressCase{"tlsSwitchedOff", Setup("", 0, false, "", 443), kLan, ""},
+        AddressCase{"noPortAtAll", Setup("", 0), kLan, ""},
+        AddressCase{"portOutOfRange", Setup("", 70000), kLan, ""},
+        AddressCase{"noNetwork", Setup("", 8080), {}, ""},
+        AddressCase{"onlyVersion6", Setup("", 8080), {"2001:db8::5"}, "http://[2001:db8::5]:8080/"},
+        AddressCase{"boundVersion6", Setup("::1", 8080), kLan, "http://[::1]:8080/"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IsLoopbackUrlTest, OnlyThisMachine) {
