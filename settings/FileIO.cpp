@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 namespace tavlesrv {
 
@@ -37,8 +38,15 @@ std::error_code ReadWholeFile(const std::string& path, std::string& bytes) {
     return {code, std::generic_category()};
 }
 
-std::error_code WriteFileAtomically(const std::string& target, const std::string& bytes,
+std::error_code WriteFileAtomically(const std::string& path, const std::string& bytes,
                                     Durability durability) {
+    // Through a symbolic link to the file it names, keeping the link.
+    std::string target = path;
+    std::error_code ignored;
+    if (std::filesystem::is_symlink(path, ignored)) {
+        const std::filesystem::path resolved = std::filesystem::canonical(path, ignored);
+        if (!ignored) target = resolved.string();
+    }
     std::string temporary = target + ".tmp-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return {errno, std::generic_category()};

@@ -11,7 +11,7 @@ std::error_code ReadWholeFile(const std::string& path, std::string& bytes);
 
 // Replaces target with bytes through a temporary file in the same folder (write, fsync,
 // rename), keeping the old file's permission bits: a reader or a crash sees the old file or
-// the new one, never half of one.
+// the new one, never half of one. A symbolic link stays and its file is replaced.
 // durable: also wait until the bytes are on the disk (settings); a file that is rebuilt on
 // demand anyway skips that wait.
 enum class Durability { Synced, Unsynced };

@@ -197,15 +197,8 @@ bool SettingsStore::UpdateFile(bool quiet) {
         m_readOnlyReported = true;
         return false;
     }
-    // Write through a symbolic link to the file it names, keeping the link.
-    std::error_code ignored;
-    std::string target = m_settingsFile;
-    if (fs::is_symlink(target, ignored)) {
-        const fs::path resolved = fs::canonical(target, ignored);
-        if (!ignored) target = resolved.string();
-    }
     const std::error_code error =
-        WriteFileAtomically(target, encodeFile(m_document.Serialize(), m_encoding));
+        WriteFileAtomically(m_settingsFile, encodeFile(m_document.Serialize(), m_encoding));
     if (error) {
         if (!quiet)
             Report("FEIL: kan ikke skrive innstillingsfilen " + m_settingsFile + "  (" +

@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "settings/FileIO.h"
 #include "settings/LogHook.h"
+#include "settings/TextCodec.h"
 #include "settings/TextFile.h"
 #include "settings/TextUtils.h"
 
@@ -367,21 +369,16 @@ void TOppsettDialog::SaveTextPage(TextPage page) {
         return;
     }
     const QString text = m_texts[page]->toPlainText();
-    const QStringList lines = text.isEmpty() ? QStringList() : text.split(u'\n');
-
-    TextFile file(TextEncoding::Windows1252);
-    // Open and close failures are reported by the routines themselves.
-    bool failed = CreateTextFile(file, path) != 0;
-    for (qsizetype i = 0; !failed && i < lines.size(); ++i) {
-        if (const int code = WriteTextLine(file, lines[i].toStdString())) {
-            ReportTextFileFailure("Feil under skriving til " + path +
-                                  "  (FEILNR.: " + std::to_string(code) + ")");
-            failed = true;
-        }
-    }
-    if (file.IsOpen() && CloseTextFile(file) != 0) failed = true;
-    if (failed)
+    std::string bytes;
+    if (!text.isEmpty())
+        for (const QString& line : text.split(u'\n'))
+            bytes += utf8ToCp1252(line.toStdString()) + "\r\n";
+    // All or nothing: a full disk must not leave the operator's texts cut short.
+    if (const std::error_code error = WriteFileAtomically(path, bytes)) {
+        ReportTextFileFailure("Feil under oppretting av ny fil: " + path + "  (" +
+                              std::to_string(error.value()) + ")");
         ShowMessage(QString("Feil under skriving av fila %1.").arg(QString::fromStdString(path)));
+    }
 }
 
 void ShowCompanySetup(const DialogContext& context, QWidget* parent) {

@@ -114,6 +114,7 @@ private slots:
     void textThatFailedToLoadIsNotOverwritten_data();
     void textThatFailedToLoadIsNotOverwritten();
     void unwritableFileIsReportedAndTheRestWritten();
+    void linkedTextFileStaysALink();
     void showCompanySetupIsModalAndFrees();
 
 private:
@@ -453,6 +454,25 @@ void TOppsettDialogTest::unwritableFileIsReportedAndTheRestWritten() {
     QCOMPARE(Stored("Firma_Navn"), "Firma");
     for (int page = 0; page < 5; ++page)
         if (page != 2) QCOMPARE(ReadFileBytes(File(page)), "Side " + std::to_string(page) + "\r\n");
+    // The failed write leaves nothing half-written behind.
+    for (const auto& entry : fs::directory_iterator(m_bench->dir.path()))
+        QVERIFY2(entry.path().filename().string().find(".tmp-") == std::string::npos,
+                 entry.path().c_str());
+}
+
+void TOppsettDialogTest::linkedTextFileStaysALink() {
+    // Texts shared with another folder through a symbolic link: the link stays, the file it
+    // names gets the new texts.
+    const fs::path shared = m_bench->dir.path() / "felles";
+    fs::create_directory(shared);
+    WriteFileBytes(shared / "FIRMA.TXB", "Bakeri\r\n");
+    fs::create_symlink(shared / "FIRMA.TXB", File(3));
+    Show();
+    QCOMPARE(Area(3)->toPlainText(), "Bakeri");
+    Area(3)->setPlainText(QString::fromUtf8("Bakeri\nFiskeoppdrett\u00e6"));
+    QVERIFY(m_dialog->close());
+    QVERIFY(fs::is_symlink(File(3)));
+    QCOMPARE(ReadFileBytes(shared / "FIRMA.TXB"), std::string("Bakeri\r\nFiskeoppdrett\xe6\r\n"));
 }
 
 void TOppsettDialogTest::showCompanySetupIsModalAndFrees() {
