@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +69,9 @@ TConfigForm::TConfigForm(const DialogContext& context, Options options, QWidget*
     setWindowTitle(kCaption);
     SetHeaderText(kHeader);
     BuildConfigLayout();
+    // Once the main window has closed, the program asks every window to close before it
+    // ends; a refusal here would keep it running with no main window.
+    connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, [this] { m_programEnding = true; });
 }
 
 void TConfigForm::BuildConfigLayout() {
@@ -216,7 +220,8 @@ QString TConfigForm::InvalidIntegerMessage(const QString& text) {
 bool TConfigForm::PutPort(const char* key, const QLineEdit* edit) {
     const std::optional<int> value = StrToInt(edit->text());
     if (!value) {
-        ShowMessage(InvalidIntegerMessage(edit->text()));
+        // At the end of the program nobody is left to answer a message box.
+        if (!m_programEnding) ShowMessage(InvalidIntegerMessage(edit->text()));
         return false;
     }
     m_context.settings.PutSettingInt(key, *value);
@@ -261,8 +266,8 @@ void TConfigForm::CloseImageClick() { OkClick(); }
 
 void TConfigForm::closeEvent(QCloseEvent* event) {
     // Every close saves, not only the close picture; a port that is not an integer keeps
-    // the window open.
-    if (!m_saved && isVisible() && !SaveSettings()) {
+    // the window open, except when the program is ending.
+    if (!m_saved && isVisible() && !SaveSettings() && !m_programEnding) {
         event->ignore();
         return;
     }

@@ -81,7 +81,8 @@ private:
     bool PutPort(const char* key, const QLineEdit* edit);
 
     Options m_options;
-    bool m_saved = false;  // OkClick has saved: the close that follows needs no second save
+    bool m_saved = false;          // OkClick has saved: the close that follows needs no second save
+    bool m_programEnding = false;  // the main window has closed: no close may be refused
 
     QLineEdit* m_ipadresse = nullptr;
     QLineEdit* m_port = nullptr;

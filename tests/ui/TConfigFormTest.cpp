@@ -52,6 +52,8 @@ private slots:
     void showingAgainReloads();
     void startServerOnlyWritesTheKey();
     void firmaoppsettOpensCompanySetupModally();
+    void programEndsWhileTheDialogIsOpen_data();
+    void programEndsWhileTheDialogIsOpen();
 
 private:
     TConfigForm& Show() {
@@ -447,6 +449,60 @@ void TConfigFormTest::firmaoppsettOpensCompanySetupModally() {
     QCOMPARE(Standard("Firma_NoVAT"), "0");
     // The settings dialog is still open.
     QVERIFY(form.isVisible());
+}
+
+void TConfigFormTest::programEndsWhileTheDialogIsOpen_data() {
+    QTest::addColumn<bool>("bySignal");
+    QTest::addColumn<QString>("portText");
+    QTest::addColumn<QString>("storedPort");
+    for (const bool bySignal : {false, true}) {
+        const char* how = bySignal ? "end signal" : "main window closed";
+        QTest::addRow("%s, port valid", how) << bySignal << QString("8081") << QString("8081");
+        QTest::addRow("%s, port not an integer", how) << bySignal << QString("8080 ") << kAbsent;
+    }
+}
+
+void TConfigFormTest::programEndsWhileTheDialogIsOpen() {
+    QFETCH(bool, bySignal);
+    QFETCH(QString, portText);
+    QFETCH(QString, storedPort);
+    TfmHTTPServerMain::Options options;
+    options.askYesNo = [](const QString&, bool) { return true; };
+    TfmHTTPServerMain window(m_bench->Context(), std::move(options));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TConfigForm& form = Show();
+    // As the program makes it: only the main window ends the program.
+    form.setAttribute(Qt::WA_QuitOnClose, false);
+    Edit("ipadresse")->setText("10.0.0.1");
+    Edit("port")->setText(portText);
+
+    // Set only when the event loop goes on after the end was asked for.
+    bool keptRunning = false;
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
+        if (bySignal) {
+            window.EndBySignal();
+            QApplication::quit();
+        } else {
+            window.close();
+        }
+        QMetaObject::invokeMethod(
+            &guard,
+            [&] {
+                keptRunning = form.isVisible();
+                QCoreApplication::exit(1);
+            },
+            Qt::QueuedConnection);
+    });
+    QApplication::exec();
+    QVERIFY(!keptRunning);
+    QVERIFY(!window.isVisible());
+    QVERIFY(!form.isVisible());
+    // What could be saved is saved; nobody is asked about the rest.
+    QCOMPARE(Standard("Doc_HTTP_Server_IP"), "10.0.0.1");
+    QCOMPARE(Standard("Doc_HTTP_Server_PORT"), storedPort);
+    QVERIFY(m_bench->messages.isEmpty());
 }
 
 QTEST_MAIN(TConfigFormTest)
