@@ -284,7 +284,8 @@ void TOppsettDialog::showEvent(QShowEvent* event) {
 
 void TOppsettDialog::hideEvent(QHideEvent* event) {
     TDialogForm::hideEvent(event);
-    if (m_loop) m_loop->quit();
+    // A minimised dialog is still open: ending the wait would free it unsaved.
+    if (m_loop && !event->spontaneous()) m_loop->quit();
 }
 
 void TOppsettDialog::FormShow() {

@@ -116,6 +116,7 @@ private slots:
     void unwritableFileIsReportedAndTheRestWritten();
     void linkedTextFileStaysALink();
     void showCompanySetupIsModalAndFrees();
+    void minimisingKeepsTheDialogOpen();
 
 private:
     TOppsettDialog& Show(TOppsettDialog::Options options = {}) {
@@ -497,6 +498,23 @@ void TOppsettDialogTest::showCompanySetupIsModalAndFrees() {
     QCOMPARE(Stored("Avdeling3"), "Verkstad");
     QCOMPARE(Stored("Firma_NoVAT"), "1");
     QCOMPARE(Stored("OppsettDialog_SIZED"), "0");
+}
+
+void TOppsettDialogTest::minimisingKeepsTheDialogOpen() {
+    auto closed = std::make_shared<bool>(false);
+    WhenModalShown("OppsettDialog", [closed](QWidget* window) {
+        window->findChild<QLineEdit*>("bNavn")->setText("Kvernstad AS");
+        window->showMinimized();
+        // From the dialog's own loop, which must still be running.
+        QTimer::singleShot(0, window, [window, closed] {
+            window->showNormal();
+            *closed = window->close();
+        });
+    });
+    tavlesrv::ShowCompanySetup(m_bench->Context());
+    QVERIFY(*closed);
+    QCOMPARE(Stored("Firma_Navn"), "Kvernstad AS");
+    QVERIFY(fs::exists(File(2)));
 }
 
 QTEST_MAIN(TOppsettDialogTest)
