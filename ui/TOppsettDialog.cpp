@@ -10,6 +10,7 @@
 #include <QShowEvent>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <system_error>
@@ -369,7 +370,10 @@ void TOppsettDialog::SaveTextPage(TextPage page) {
         LogLine("FEIL: " + path + " kunne ikkje lesast og er ikkje skriven på nytt.");
         return;
     }
-    const QString text = m_texts[page]->toPlainText();
+    // Not toPlainText(): it turns every no-break space into a plain one.
+    QString text = m_texts[page]->document()->toRawText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = u'\n';
     std::string bytes;
     if (!text.isEmpty())
         for (const QString& line : text.split(u'\n'))

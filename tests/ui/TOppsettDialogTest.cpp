@@ -108,6 +108,8 @@ private slots:
     void noKeysShowEmptyAndCloseWritesEmptyKeys();
     void roundTripOfFieldsAndTexts();
     void closingAlwaysRewritesAllFiles();
+    void textsComeBackByteForByte_data();
+    void textsComeBackByteForByte();
     void dottedProgramFolderNamesTheFiles();
     void unreadableStandardTexts();
     void unreadableOtherTextsAreSilent();
@@ -346,6 +348,23 @@ void TOppsettDialogTest::closingAlwaysRewritesAllFiles() {
     Show();
     QVERIFY(m_dialog->close());
     QCOMPARE(ReadFileBytes(File(3)), std::string("a\r\nb\r\n"));
+}
+
+void TOppsettDialogTest::textsComeBackByteForByte_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("no-break space") << QByteArray("Pris:\xA0kr\r\nTlf.\xA0nr\r\n");
+    QTest::newRow("tab") << QByteArray("Vare\tAntal\r\n");
+    QTest::newRow("soft hyphen") << QByteArray("Sals\xADtekst\r\n");
+    QTest::newRow("blank line") << QByteArray("Fyrst\r\n\r\nSist\r\n");
+}
+
+void TOppsettDialogTest::textsComeBackByteForByte() {
+    QFETCH(QByteArray, bytes);
+    for (int page = 0; page < 5; ++page) WriteFileBytes(File(page), bytes.toStdString());
+    Show();
+    QVERIFY(m_dialog->close());
+    for (int page = 0; page < 5; ++page)
+        QCOMPARE(QByteArray::fromStdString(ReadFileBytes(File(page))), bytes);
 }
 
 void TOppsettDialogTest::dottedProgramFolderNamesTheFiles() {
