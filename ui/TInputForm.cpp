@@ -182,7 +182,8 @@ void TInputForm::LoadHistoryList() {
 
 void TInputForm::hideEvent(QHideEvent* event) {
     TDialogForm::hideEvent(event);
-    if (m_loop) m_loop->quit();
+    // A minimised prompt is still waiting for its answer.
+    if (m_loop && !event->spontaneous()) m_loop->quit();
 }
 
 bool TInputForm::FormKeyDown(QKeyEvent* event) {

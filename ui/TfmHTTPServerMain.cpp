@@ -148,6 +148,8 @@ QWidget* TfmHTTPServerMain::BuildAddressPanel() {
     m_addressText->setObjectName("AdresseTekst");
     m_addressText->setAlignment(Qt::AlignHCenter);
     m_addressText->setWordWrap(true);
+    // An address from the settings is text, never markup.
+    m_addressText->setTextFormat(Qt::PlainText);
     QFont small = m_addressText->font();
     small.setPixelSize(11);
     m_addressText->setFont(small);

@@ -54,6 +54,7 @@ private slots:
     void lastInputNumeric_data();
     void lastInputNumeric();
     void closingStoresPosition();
+    void minimisingKeepsThePromptWaiting();
 
 private:
     // Key clicks; characters beyond ASCII go as key events carrying their text.
@@ -445,6 +446,25 @@ void TInputFormTest::closingStoresPosition() {
     QCOMPARE(Setting("InputForm_LEFT"), "660");
     QCOMPARE(Setting("InputForm_SIZED"), "0");
     QVERIFY(!Setting("InputForm_TOP").isEmpty());
+}
+
+void TInputFormTest::minimisingKeepsThePromptWaiting() {
+    auto answered = std::make_shared<bool>(false);
+    WhenModalShown("InputForm", [answered](QWidget* modal) {
+        modal->showMinimized();
+        // From the prompt's own loop, which must still be running.
+        QTimer::singleShot(0, modal, [modal, answered] {
+            modal->showNormal();
+            auto* form = static_cast<tavlesrv::TInputForm*>(modal);
+            form->Edit1()->setEditText("svar");
+            form->BitBtn1Click();
+            *answered = true;
+        });
+    });
+    QString text;
+    QVERIFY(tavlesrv::AskInput(m_bench->Context(), "Spurnad", text));
+    QVERIFY(*answered);
+    QCOMPARE(text, QString("svar"));
 }
 
 QTEST_MAIN(TInputFormTest)
