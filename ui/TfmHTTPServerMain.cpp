@@ -200,7 +200,8 @@ void TfmHTTPServerMain::FormShow() {
 }
 
 void TfmHTTPServerMain::Activate() {
-    if (m_options.activate) m_options.activate();
+    // A failed (re)start leaves nothing listening, though the buttons keep their states.
+    if (m_options.activate && !m_options.activate()) ShowVisitorAddress(false);
 }
 
 void TfmHTTPServerMain::RunHandler(const std::function<void()>& handler) {
@@ -213,7 +214,7 @@ void TfmHTTPServerMain::RunHandler(const std::function<void()>& handler) {
 
 void TfmHTTPServerMain::SwitchListener(bool on) {
     // The click has toggled the pressed button; only the listener decides the states.
-    SetButtons(m_listenerActive);
+    SetButtons(m_listenerActive, false);
     RunHandler([this, on] {
         m_context.settings.PutSettingBool("Doc_HTTP_Server_ENABLED", on);
         Activate();
@@ -230,11 +231,11 @@ void TfmHTTPServerMain::SettingsClicked() {
     if (m_options.openSettings) RunHandler(m_options.openSettings);
 }
 
-void TfmHTTPServerMain::SetButtons(bool active) {
+void TfmHTTPServerMain::SetButtons(bool active, bool listenerChanged) {
     m_listenerActive = active;
     m_startKnapp->setChecked(active);
     m_stoppKnapp->setChecked(!active);
-    ShowVisitorAddress(active);
+    if (listenerChanged) ShowVisitorAddress(active);
 }
 
 void TfmHTTPServerMain::ViewLine(std::string line) {

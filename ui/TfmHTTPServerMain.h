@@ -116,7 +116,8 @@ private:
     void RunHandler(const std::function<void()>& handler);
     void SwitchListener(bool on);
     void Activate();
-    void SetButtons(bool active);
+    // listenerChanged: the listener has just (not) started, so the address panel follows.
+    void SetButtons(bool active, bool listenerChanged = true);
     void ShowErrorBox(const QString& text);
     // Hands the wanted cursor to the window thread.
     void AskForCursor(bool databaseWait);

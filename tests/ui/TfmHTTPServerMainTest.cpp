@@ -568,12 +568,22 @@ void TfmHTTPServerMainTest::addressCodeFollowsTheListener() {
     ExpectButtons(false);
     QVERIFY(window.AddressPanel()->isHidden());
 
-    // A START on another port shows the new address.
+    // A restart on a port that is taken leaves nothing listening: no address, although
+    // the buttons keep their states.
+    Click("StartKnapp");
+    QVERIFY(!window.AddressPanel()->isHidden());
+    PortBlocker taken;
+    m_bench->store->PutSettingInt("Doc_HTTP_Server_PORT", taken.Port());
+    Click("StartKnapp");
+    QTRY_COMPARE(m_bench->messages.size(), 1);
+    ExpectButtons(true);
+    QVERIFY(window.AddressPanel()->isHidden());
+
+    // No address can be shown for port 0, where the system chooses.
     m_bench->store->PutSettingInt("Doc_HTTP_Server_PORT", 0);
     m_bench->store->PutSettingBool("Doc_HTTP_UseSSL", false);
     Click("StartKnapp");
     ExpectButtons(true);
-    // Port 0 lets the system choose; no address can be shown for it.
     QVERIFY(window.AddressPanel()->isHidden());
 }
 
