@@ -142,7 +142,11 @@ void TConfigForm::BuildConfigLayout() {
 }
 
 void TConfigForm::ShowSettings() {
-    show();
+    // A minimised dialog comes back as it was, with what was typed in it.
+    if (isMinimized())
+        showNormal();
+    else
+        show();
     raise();
     activateWindow();
 }

@@ -50,6 +50,7 @@ private slots:
     void strToInt();
     void everyCloseSaves();
     void showingAgainReloads();
+    void minimisedDialogComesBackAsItWas();
     void startServerOnlyWritesTheKey();
     void firmaoppsettOpensCompanySetupModally();
     void programEndsWhileTheDialogIsOpen_data();
@@ -503,6 +504,17 @@ void TConfigFormTest::programEndsWhileTheDialogIsOpen() {
     QCOMPARE(Standard("Doc_HTTP_Server_IP"), "10.0.0.1");
     QCOMPARE(Standard("Doc_HTTP_Server_PORT"), storedPort);
     QVERIFY(m_bench->messages.isEmpty());
+}
+
+void TConfigFormTest::minimisedDialogComesBackAsItWas() {
+    TConfigForm& form = Show();
+    Edit("brukar")->setText("kari");
+    form.showMinimized();
+    QTRY_VERIFY(form.isMinimized());
+    form.ShowSettings();
+    QTRY_VERIFY(!form.isMinimized());
+    QVERIFY(form.isVisible());
+    QCOMPARE(Edit("brukar")->text(), "kari");
 }
 
 QTEST_MAIN(TConfigFormTest)
