@@ -469,7 +469,7 @@ void TSelectWindowFormTest::monitorButtons_data() {
     QTest::newRow("2, task bar hidden")
         << 2 << false << QRect(1920, -200, 2560, 1440) << "2560x1440";
     QTest::newRow("3") << 3 << false << QRect(-1280, 0, 1280, 1024) << "1280x1024";
-    // "4" acts like the others (left open by the specification).
+    // "4" acts like the others.
     QTest::newRow("4") << 4 << true << QRect(0, -1080, 1920, 1040) << "1920x1080";
 }
 

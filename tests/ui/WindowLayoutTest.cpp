@@ -72,7 +72,7 @@ void WindowLayoutTest::layoutFrame_data() {
         QTest::addRow("1920x1080 whole, code %d", row.code)
             << hd << 1080 << 1040 << row.code << false << row.frame;
 
-    // The examples of the specification.
+    // Worked examples: task bar kept, truncating thirds, the centred window.
     QTest::newRow("example: layout 4, task bar kept")
         << hd << 1080 << 1040 << 4 << true << QRect(960, 0, 960, 1040);
     QTest::newRow("example: layout 2, task bar kept")
