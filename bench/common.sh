@@ -1,22 +1,6 @@
 # Shared by the benchmark scripts (sourced, not run).
 
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
-}
-
-# The stored password form: "z", each character shifted up by its 1-based position, "2".
-scrambled() {
-  local plain=$1 out=z i code
-  for ((i = 0; i < ${#plain}; i++)); do
-    printf -v code '%d' "'${plain:i:1}"
-    code=$((code + i + 1))
-    ((code < 127)) || { printf '%s' "$plain"; return; } # plain is accepted as well
-    printf -v code '%03o' "$code"
-    printf -v code '%b' "\\0$code"
-    out+=$code
-  done
-  printf '%s2' "$out"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib.sh"
 
 # A working folder for one tavlesrv: data/, www/, appdata/ and a solbrekk.ini that serves
 # on 127.0.0.1:port from the database (account tavle/tavle on 127.0.0.1:db_port).
@@ -28,7 +12,7 @@ write_server_folder() { # folder port db_port database
     "Doc_DATA_Server_root_folder=$dir/data/" "Doc_HTTP_Server_root_folder=$dir/www/" \
     "Doc_HTTP_Server_serve_files=1" "Firma_Navn=Last AS" "" \
     "[FIRMA_SQL]" "Servername=127.0.0.1:$3" "Database=$4" "Username=tavle" \
-    "Password=$(scrambled tavle)" "Use_Document_Blob=0" "Split_Document_Blob=0" "" \
+    "Password=$(scrambled_password tavle)" "Use_Document_Blob=0" "Split_Document_Blob=0" "" \
     >"$dir/solbrekk.ini"
 }
 
