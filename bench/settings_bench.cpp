@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "settings/Environment.h"
-#include "settings/Log.h"
+#include "base/Environment.h"
+#include "base/Log.h"
 #include "settings/SettingsStore.h"
 
 namespace {

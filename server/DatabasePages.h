@@ -8,7 +8,7 @@
 #include "server/HttpMessage.h"
 #include "server/PageFrame.h"
 #include "server/ServerLog.h"
-#include "settings/Clock.h"
+#include "base/Clock.h"
 #include "settings/SettingsStore.h"
 
 namespace tavlesrv {

@@ -8,7 +8,7 @@
 #include "server/BuiltinPictures.h"
 #include "server/FileSender.h"
 #include "server/StartPage.h"
-#include "settings/FileIO.h"
+#include "base/FileIO.h"
 
 namespace tavlesrv {
 

@@ -5,7 +5,7 @@
 #include "server/DatabasePages.h"
 #include "server/ListPage.h"
 #include "server/SearchText.h"
-#include "settings/TextUtils.h"
+#include "base/TextUtils.h"
 
 namespace tavlesrv {
 

@@ -11,7 +11,7 @@
 #include "server/ServerEvents.h"
 #include "server/ServerLog.h"
 #include "settings/FolderRegistry.h"
-#include "settings/Log.h"
+#include "base/Log.h"
 #include "settings/SettingsStore.h"
 
 namespace tavlesrv {

@@ -13,6 +13,7 @@
 
 #include "server/HttpMessage.h"
 #include "server/ServerLog.h"
+#include "server/TlsContext.h"
 
 namespace tavlesrv {
 
@@ -20,13 +21,6 @@ struct Binding {
     std::string address;  // empty: every local address, IPv4 and IPv6
     int port = 0;         // 0: a free port
     bool tls = false;
-};
-
-// The TLS layer's files and checks: one PEM file holds the certificate, its key and the
-// certificates trusted for client certificates.
-struct TlsSettings {
-    std::string certificateFile = "mycert.pem";
-    int verifyDepth = 1;
 };
 
 // What a real server refuses: slow or idle clients, huge headers and bodies, too many

@@ -2,7 +2,7 @@
 
 #include "server/Listener.h"
 #include "server/ServerLog.h"
-#include "settings/Log.h"
+#include "base/Log.h"
 #include "settings/SettingsStore.h"
 
 namespace tavlesrv {

@@ -2,8 +2,8 @@
 
 #include <tuple>
 
-#include "settings/LogHook.h"
-#include "settings/TextUtils.h"
+#include "base/LogHook.h"
+#include "base/TextUtils.h"
 
 namespace tavlesrv {
 

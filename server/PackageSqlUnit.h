@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "settings/Clock.h"
+#include "base/Clock.h"
 #include "settings/SettingsStore.h"
 
 namespace tavlesrv {

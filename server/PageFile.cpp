@@ -1,5 +1,6 @@
 #include "server/PageFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "settings/TextFile.h"
+#include "base/TextFile.h"
 
 namespace tavlesrv {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "settings/IniDocument.h"
-#include "settings/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace tavlesrv {
 

@@ -1,6 +1,6 @@
 #include "SafeFileName.h"
 
-#include "settings/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace tavlesrv {
 

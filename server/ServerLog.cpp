@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "settings/LogHook.h"
+#include "base/LogHook.h"
 
 namespace tavlesrv {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "server/ServerEvents.h"
-#include "settings/Clock.h"
+#include "base/Clock.h"
 
 namespace tavlesrv {
 

@@ -1,4 +1,4 @@
-#include "DesktopShortcut.h"
+#include "settings/DesktopShortcut.h"
 
 #include <sys/stat.h>
 

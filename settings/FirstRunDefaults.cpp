@@ -1,4 +1,4 @@
-#include "FirstRunDefaults.h"
+#include "settings/FirstRunDefaults.h"
 
 namespace tavlesrv {
 

@@ -1,4 +1,4 @@
-#include "FolderRegistry.h"
+#include "settings/FolderRegistry.h"
 
 #include <sys/stat.h>
 

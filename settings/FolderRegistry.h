@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "Environment.h"
-#include "LogSink.h"
-#include "SettingsStore.h"
+#include "base/Environment.h"
+#include "base/LogSink.h"
+#include "settings/SettingsStore.h"
 
 namespace tavlesrv {
 

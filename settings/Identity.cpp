@@ -1,4 +1,4 @@
-#include "Identity.h"
+#include "settings/Identity.h"
 
 namespace tavlesrv {
 

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <string>
 
-#include "Environment.h"
-#include "LogSink.h"
+#include "base/Environment.h"
+#include "base/LogSink.h"
 
 namespace tavlesrv {
 

@@ -1,6 +1,6 @@
-#include "PasswordScrambler.h"
+#include "settings/PasswordScrambler.h"
 
-#include "TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace tavlesrv {
 

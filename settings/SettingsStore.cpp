@@ -1,4 +1,4 @@
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "FileIO.h"
-#include "FirstRunDefaults.h"
+#include "base/FileIO.h"
+#include "settings/FirstRunDefaults.h"
 
 namespace tavlesrv {
 

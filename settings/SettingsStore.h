@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "Clock.h"
-#include "Environment.h"
-#include "IniDocument.h"
-#include "LogSink.h"
-#include "ScreenInfo.h"
-#include "TextCodec.h"
+#include "base/Clock.h"
+#include "base/Environment.h"
+#include "settings/IniDocument.h"
+#include "base/LogSink.h"
+#include "base/ScreenInfo.h"
+#include "base/TextCodec.h"
 
 namespace tavlesrv {
 

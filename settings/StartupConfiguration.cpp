@@ -1,15 +1,15 @@
-#include "StartupConfiguration.h"
+#include "settings/StartupConfiguration.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "DesktopShortcut.h"
-#include "FileUtils.h"
-#include "LogHook.h"
-#include "TemporaryFileCleaner.h"
-#include "TextUtils.h"
+#include "settings/DesktopShortcut.h"
+#include "base/FileUtils.h"
+#include "base/LogHook.h"
+#include "base/TemporaryFileCleaner.h"
+#include "base/TextUtils.h"
 
 namespace tavlesrv {
 

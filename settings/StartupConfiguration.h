@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
-#include "Environment.h"
-#include "FolderRegistry.h"
-#include "Identity.h"
-#include "Log.h"
-#include "ScreenInfo.h"
-#include "SettingsStore.h"
+#include "base/Clock.h"
+#include "base/Environment.h"
+#include "settings/FolderRegistry.h"
+#include "settings/Identity.h"
+#include "base/Log.h"
+#include "base/ScreenInfo.h"
+#include "settings/SettingsStore.h"
 
 namespace tavlesrv {
 

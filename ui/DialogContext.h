@@ -4,7 +4,7 @@
 #include <Qt>
 #include <functional>
 
-#include "settings/ScreenInfo.h"
+#include "base/ScreenInfo.h"
 #include "settings/SettingsStore.h"
 #include "settings/StartupConfiguration.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/ScreenInfo.h"
+#include "base/ScreenInfo.h"
 
 namespace tavlesrv {
 

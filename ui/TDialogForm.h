@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "settings/ScreenInfo.h"
+#include "base/ScreenInfo.h"
 #include "ui/DialogContext.h"
 
 class QBoxLayout;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <chrono>
 
-#include "settings/ScreenInfo.h"
+#include "base/ScreenInfo.h"
 
 class QLabel;
 class QProgressBar;

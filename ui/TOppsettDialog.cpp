@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "settings/FileIO.h"
-#include "settings/LogHook.h"
-#include "settings/TextCodec.h"
-#include "settings/TextFile.h"
-#include "settings/TextUtils.h"
+#include "base/FileIO.h"
+#include "base/LogHook.h"
+#include "base/TextCodec.h"
+#include "base/TextFile.h"
+#include "base/TextUtils.h"
 
 namespace tavlesrv {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "settings/ScreenInfo.h"
+#include "base/ScreenInfo.h"
 #include "ui/DialogContext.h"
 
 class QAbstractButton;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "settings/ScreenInfo.h"
+#include "base/ScreenInfo.h"
 
 namespace tavlesrv {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "settings/IniDocument.h"
-#include "settings/TextCodec.h"
+#include "base/TextCodec.h"
 #include "tests/support/TempDir.h"
 
 namespace tavlesrv {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "settings/Environment.h"
+#include "base/Environment.h"
 #include "settings/SettingsStore.h"
 #include "settings/StartupConfiguration.h"
 #include "ui/DialogContext.h"

@@ -4,7 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "settings/Log.h"
+#include "base/Log.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/settings/SettingsStoreFixture.h"
 

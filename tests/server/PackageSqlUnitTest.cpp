@@ -1,7 +1,7 @@
 #include "server/PackageSqlUnit.h"
 
-#include "settings/Log.h"
-#include "settings/LogHook.h"
+#include "base/Log.h"
+#include "base/LogHook.h"
 #include "tests/settings/SettingsStoreFixture.h"
 #include "tests/support/TempDir.h"
 

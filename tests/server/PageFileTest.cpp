@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/TextFile.h"
+#include "base/TextFile.h"
 #include "tests/support/TempDir.h"
 
 namespace tavlesrv {

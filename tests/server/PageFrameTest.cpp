@@ -10,7 +10,7 @@
 
 #include "server/PageFile.h"
 #include "settings/FolderRegistry.h"
-#include "settings/TextFile.h"
+#include "base/TextFile.h"
 #include "tests/settings/SettingsStoreFixture.h"
 #include "tests/support/TempDir.h"
 

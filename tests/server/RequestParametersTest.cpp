@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "settings/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace tavlesrv {
 

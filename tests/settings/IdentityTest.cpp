@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/Environment.h"
+#include "base/Environment.h"
 
 namespace tavlesrv {
 namespace {

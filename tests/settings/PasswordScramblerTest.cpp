@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/TextCodec.h"
+#include "base/TextCodec.h"
 
 namespace tavlesrv {
 namespace {

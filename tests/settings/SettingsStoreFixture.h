@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/Environment.h"
+#include "base/Environment.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/TempDir.h"
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "settings/TextCodec.h"
+#include "base/TextCodec.h"
 #include "tests/settings/SettingsStoreFixture.h"
 
 namespace tavlesrv {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "settings/IniDocument.h"
-#include "settings/LogHook.h"
-#include "settings/ScreenInfo.h"
+#include "base/LogHook.h"
+#include "base/ScreenInfo.h"
 #include "tests/support/TempDir.h"
 
 namespace tavlesrv {

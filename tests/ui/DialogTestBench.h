@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "settings/Environment.h"
+#include "base/Environment.h"
 #include "settings/SettingsStore.h"
 #include "settings/StartupConfiguration.h"
 #include "tests/support/TempDir.h"

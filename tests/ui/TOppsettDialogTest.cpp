@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "settings/TextFile.h"
+#include "base/TextFile.h"
 #include "tests/ui/DialogTestBench.h"
 #include "tests/ui/ModalAnswer.h"
 

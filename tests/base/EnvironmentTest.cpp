@@ -1,4 +1,4 @@
-#include "settings/Environment.h"
+#include "base/Environment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "settings/SystemInfo.h"
+#include "base/SystemInfo.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

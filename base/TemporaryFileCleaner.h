@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "LogSink.h"
+#include "base/LogSink.h"
 
 namespace tavlesrv {
 

@@ -1,4 +1,4 @@
-#include "TextFile.h"
+#include "base/TextFile.h"
 
 #include <sys/stat.h>
 
@@ -6,8 +6,8 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "LogHook.h"
-#include "TextCodec.h"
+#include "base/LogHook.h"
+#include "base/TextCodec.h"
 
 namespace tavlesrv {
 

@@ -1,4 +1,4 @@
-#include "ScreenInfo.h"
+#include "base/ScreenInfo.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "settings/Log.h"
+#include "base/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "settings/LogHook.h"
+#include "base/LogHook.h"
 #include "tests/support/TempDir.h"
 
 namespace tavlesrv {

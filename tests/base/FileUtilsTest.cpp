@@ -1,4 +1,4 @@
-#include "settings/FileUtils.h"
+#include "base/FileUtils.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/Environment.h"
+#include "base/Environment.h"
 #include "tests/support/TempDir.h"
 
 namespace tavlesrv {

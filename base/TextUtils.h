@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "Clock.h"
+#include "base/Clock.h"
 
 namespace tavlesrv {
 

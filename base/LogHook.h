@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "LogSink.h"
+#include "base/LogSink.h"
 
 namespace tavlesrv {
 

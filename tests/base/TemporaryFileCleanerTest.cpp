@@ -1,4 +1,4 @@
-#include "settings/TemporaryFileCleaner.h"
+#include "base/TemporaryFileCleaner.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

@@ -1,4 +1,4 @@
-#include "Log.h"
+#include "base/Log.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,10 +6,10 @@
 #include <iterator>
 #include <memory>
 
-#include "FileIO.h"
-#include "LogHook.h"
-#include "TextCodec.h"
-#include "TextUtils.h"
+#include "base/FileIO.h"
+#include "base/LogHook.h"
+#include "base/TextCodec.h"
+#include "base/TextUtils.h"
 
 namespace tavlesrv {
 

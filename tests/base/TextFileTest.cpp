@@ -1,4 +1,4 @@
-#include "settings/TextFile.h"
+#include "base/TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/Log.h"
-#include "settings/LogHook.h"
+#include "base/Log.h"
+#include "base/LogHook.h"
 #include "tests/support/TempDir.h"
 
 namespace tavlesrv {

@@ -1,4 +1,4 @@
-#include "TemporaryFileCleaner.h"
+#include "base/TemporaryFileCleaner.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "TextUtils.h"
+#include "base/TextUtils.h"
 
 namespace tavlesrv {
 

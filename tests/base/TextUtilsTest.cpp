@@ -1,11 +1,11 @@
-#include "settings/TextUtils.h"
+#include "base/TextUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-#include "settings/Clock.h"
+#include "base/Clock.h"
 
 namespace tavlesrv {
 namespace {

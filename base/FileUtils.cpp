@@ -1,4 +1,4 @@
-#include "FileUtils.h"
+#include "base/FileUtils.h"
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -16,7 +16,7 @@
 #include <mutex>
 #include <utility>
 
-#include "LogHook.h"
+#include "base/LogHook.h"
 
 namespace tavlesrv {
 

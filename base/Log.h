@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "Clock.h"
+#include "base/Clock.h"
 
 namespace tavlesrv {
 
