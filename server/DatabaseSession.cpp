@@ -23,6 +23,8 @@ DatabaseSession::DatabaseSession(RequestContext& context, ServerLogger& logger,
         settings.SelectStandardSection();
     }
     const std::string who = m_host + " database: " + m_database + " brukar: " + user;
+    // A stop of the listener cancels this request's database calls.
+    m_connection.SetCancelRegistry(context.Request.databaseCalls);
     try {
         m_connection.Connect(m_host, user, password, m_database);
         m_logger.ServerLog(0, "Tilkopla til MySQL-tenar " + who);

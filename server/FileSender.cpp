@@ -25,6 +25,15 @@ void LogNotSent(ServerLogger& logger, std::int32_t number, const std::string& er
     logger.ServerLog(number, error);
 }
 
+// Why a path that exists cannot be sent.
+std::string NotRegularReason(mode_t mode) {
+    if (S_ISDIR(mode)) return std::strerror(EISDIR);
+    if (S_ISFIFO(mode)) return "ikkje ei vanleg fil (namngjeven røyr)";
+    if (S_ISSOCK(mode)) return "ikkje ei vanleg fil (sokkel)";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "ikkje ei vanleg fil (eining)";
+    return "ikkje ei vanleg fil";
+}
+
 }  // namespace
 
 void SendFile(RequestContext& context, ServerLogger& logger, SendableFile file) {
@@ -36,15 +45,17 @@ void SendFile(RequestContext& context, ServerLogger& logger, SendableFile file) 
     logger.ServerLog(number, "Sendar fila " + file.path + "...");
     auto fail = [&](const std::string& error) { LogNotSent(logger, number, error); };
 
+    // Non-blocking, so a named pipe or a device cannot hold the request at open; only a
+    // regular file is ever sent.
     UniqueFd fd = std::move(file.opened);
-    if (!fd.valid()) fd.reset(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) fd.reset(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0) {
         fail("Kan ikkje opne fila " + file.path + ": " + std::strerror(errno));
         return;
     }
     if (!S_ISREG(info.st_mode)) {
-        fail("Kan ikkje opne fila " + file.path + ": " + std::strerror(EISDIR));
+        fail("Kan ikkje opne fila " + file.path + ": " + NotRegularReason(info.st_mode));
         return;
     }
 
@@ -60,12 +71,11 @@ void SendFile(RequestContext& context, ServerLogger& logger, SendableFile file) 
     response.fileSize = static_cast<std::uint64_t>(info.st_size);
     response.lastModified = info.st_mtime;
     response.file = std::move(fd);
+    // Handed over: the listener sends the bytes after the route has released its database
+    // session; only a failure on the way is still to be told.
+    logger.ServerLog(number, "Fila er sendt");
     response.afterSend = [&logger, number](bool sent, const std::string& error) {
-        if (sent) {
-            logger.ServerLog(number, "Fila er sendt");
-        } else {
-            LogNotSent(logger, number, error);
-        }
+        if (!sent) LogNotSent(logger, number, error);
     };
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/CancelRegistry.h"
 #include "server/RequestParameters.h"
 #include "server/SendableFile.h"
 
@@ -27,6 +28,9 @@ struct HttpRequest {
     std::string clientAddress;
     std::uint16_t localPort = 0;
     ParameterList parameters;  // form fields, then query fields
+    // The listener's registry of database sockets, so its stop can cancel this request's
+    // calls; null outside the listener.
+    CancelRegistry* databaseCalls = nullptr;
 };
 
 // What a route produced. Nothing produced (no body, no file) is answered by the listener

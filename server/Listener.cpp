@@ -1,6 +1,6 @@
 #include "server/Listener.h"
 
-#include <sys/socket.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -8,13 +8,18 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <stdexcept>
+#include <thread>
 
+#include "server/CancelRegistry.h"
+#include "server/ConnectionTable.h"
 #include "server/HttpDate.h"
-#include "server/RequestParameters.h"
-#include "settings/IniDocument.h"
+#include "server/RefusalLog.h"
+#include "server/RequestHead.h"
+#include "server/WorkerPool.h"
 
 namespace tavlesrv {
 
@@ -28,6 +33,9 @@ using boost::system::error_code;
 namespace {
 
 constexpr const char* kAllowedMethods = "GET, HEAD, POST";
+constexpr std::size_t kFileChunk = 64 * 1024;
+constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
+constexpr auto kStopGrace = std::chrono::milliseconds(500);
 
 // The listener's short answer for requests that produced nothing, and for refusals.
 std::string ShortHtml(unsigned status, std::string_view reason) {
@@ -45,99 +53,464 @@ std::string ClientAddress(const tcp::socket& socket) {
     return address.to_string();
 }
 
-// Runs one asynchronous operation on the connection's own context: synchronous for the
-// connection thread, but with the stream's time-out and a stop that other threads can post.
-template <class Start>
-error_code RunOne(net::io_context& context, Start&& start) {
-    error_code result = net::error::operation_aborted;
-    start([&result](error_code ec, std::size_t = 0) { result = ec; });
-    context.restart();
-    context.run();
-    return result;
+bool OutOfResources(const error_code& ec) {
+    return ec == net::error::no_descriptors || ec.value() == ENFILE ||
+           ec == net::error::no_buffer_space || ec == net::error::no_memory;
 }
 
-bool IsTimeout(const error_code& ec) { return ec == beast::error::timeout; }
-
-// A read whose time-out cancels it instead of closing the socket (the stream's own expiry
-// closes it), so that a 408 can still be written.
-template <class Stream, class Start>
-error_code ReadWithTimeout(Stream& stream, net::io_context& context,
-                           std::chrono::steady_clock::duration timeout, Start&& start) {
-    beast::get_lowest_layer(stream).expires_never();
-    net::steady_timer timer(context, timeout);
-    bool timedOut = false;
-    timer.async_wait([&](error_code ec) {
-        if (ec) return;
-        timedOut = true;
-        error_code ignored;
-        beast::get_lowest_layer(stream).socket().cancel(ignored);
-    });
-    const error_code ec = RunOne(context, [&](auto handler) {
-        start([&timer, handler](error_code ec, std::size_t n) mutable {
-            timer.cancel();
-            handler(ec, n);
-        });
-    });
-    return timedOut ? error_code(beast::error::timeout) : ec;
+// The kind a refusal is counted under in the log's summary lines.
+std::string KindOf(const RequestRefusal& refusal) {
+    return std::to_string(refusal.status) + " " + refusal.reason;
 }
 
 }  // namespace
 
-// One open connection: its context and thread, and how another thread stops it.
-struct ConnectionSlot {
-    net::io_context context{1};
-    std::thread thread;
-    std::atomic<bool> finished{false};
-    std::mutex mutex;
-    std::function<void()> stop;  // set while the session lives
-};
+std::size_t ConnectionCapFor(std::size_t descriptorLimit, std::size_t workers) {
+    // Files, log, settings, the I/O threads' own descriptors; each worker may hold a
+    // database socket, a page being written and a file being sent.
+    const std::size_t reserve = 64 + 4 * workers;
+    constexpr std::size_t kSmallest = 16;
+    return descriptorLimit > reserve + kSmallest ? descriptorLimit - reserve : kSmallest;
+}
 
-struct Listener::Impl {
-    Impl(ServerLogger& logger, ServerState& state, RequestHandler handler, ListenerLimits limits)
-        : logger(logger), state(state), handler(std::move(handler)), limits(limits) {}
+class ConnectionBase;
+
+// Everything of one activation: the I/O context and its threads, the acceptors, the
+// workers, the open connections. Destroyed whole by Deactivate.
+struct Listener::Run {
+    Run(ServerLogger& logger, ServerState& state, const RequestHandler& handler,
+        const ListenerLimits& limits);
+    ~Run();
 
     struct Acceptor {
-        std::unique_ptr<tcp::acceptor> socket;
+        explicit Acceptor(net::io_context& io)
+            : socket(net::make_strand(io)), backoff(socket.get_executor()) {}
+        tcp::acceptor socket;
+        net::steady_timer backoff;
         bool tls = false;
         std::uint16_t port = 0;
-        std::thread thread;
     };
 
     void Bind(const Binding& binding);
-    void AcceptLoop(Acceptor& acceptor);
-    void ReapFinished();
-    void StopAll();
-    template <class Stream>
-    void Serve(Stream& stream, tcp::socket& socket, net::io_context& context);
-    template <class Stream>
-    bool WriteResponse(Stream& stream, net::io_context& context, const HttpRequest& request,
-                       HttpResponse& response, bool keepAlive, unsigned version);
-    template <class Stream>
-    void SendRefusal(Stream& stream, net::io_context& context, unsigned status,
-                     std::string_view reason, const std::string& logText);
-    void RunConnection(ConnectionSlot& slot, tcp::socket socket, bool tls);
-    // Makes the connection stoppable; false when the listener is already stopping. Either
-    // the stopper finds the stop set or the connection finds the flag: never neither.
-    bool RegisterStop(ConnectionSlot& slot, std::function<void()> stop) {
-        std::lock_guard lock(slot.mutex);
-        if (stopping.load()) return false;
-        slot.stop = std::move(stop);
-        return true;
-    }
+    void Start();
+    void Stop();
+    void Accept(Acceptor& acceptor);
+    void OnAccept(Acceptor& acceptor, error_code ec, tcp::socket socket);
+    void RefuseConnection(tcp::socket& socket, bool tls, const std::string& kind,
+                          const std::string& text);
+    void FlushRefusalsEverySecond();
+    void RunIo();
+    // The handler's answer; an error that escaped it becomes the 500 answer.
+    HttpResponse Handle(const HttpRequest& request);
 
     ServerLogger& logger;
     ServerState& state;
-    RequestHandler handler;
+    const RequestHandler& handler;
     ListenerLimits limits;
-    net::io_context acceptContext{1};
+    std::size_t connectionCap = 0;
+    std::unique_ptr<net::io_context> io;
     std::unique_ptr<ssl::context> tlsContext;
-    std::vector<std::unique_ptr<Acceptor>> acceptors;
-    mutable std::mutex connectionsMutex;
-    std::list<std::unique_ptr<ConnectionSlot>> connections;
+    CancelRegistry databaseCalls;
+    RefusalLog refusals;
+    ConnectionTable connections;
+    WorkerPool workers;
     std::atomic<bool> stopping{false};
+    bool stopped = false;
+    std::vector<std::unique_ptr<Acceptor>> acceptors;
+    std::unique_ptr<net::steady_timer> flushTimer;
+    std::vector<std::thread> threads;
 };
 
-void Listener::Impl::Bind(const Binding& binding) {
+// ---- One connection ----
+
+class ConnectionBase : public std::enable_shared_from_this<ConnectionBase>,
+                       public StoppableConnection {
+public:
+    virtual void Start() = 0;
+};
+
+using PlainStream = beast::tcp_stream;
+using TlsStream = ssl::stream<beast::tcp_stream>;
+
+// One client's connection: read a request, hand it to a worker, write the answer, again
+// while the client keeps the connection; every step on the connection's strand, each read
+// and write under its deadline.
+template <class Stream>
+class Connection : public ConnectionBase {
+public:
+    template <class... StreamArgs>
+    Connection(Listener::Run& run, std::string address, std::uint16_t localPort,
+               StreamArgs&&... streamArgs)
+        : m_run(run),
+          m_stream(std::forward<StreamArgs>(streamArgs)...),
+          m_timer(m_stream.get_executor()),
+          m_address(std::move(address)),
+          m_localPort(localPort) {}
+
+    ~Connection() override {
+        m_run.connections.Remove(this, m_address);
+        m_run.logger.ServerLog(m_run.state.RequestCounter.load(), "Tilkoplinga er avslutta");
+        m_run.logger.Events().RestoreCursor();
+    }
+
+    void Start() override {
+        m_run.logger.ServerLog(m_run.state.RequestCounter.load(), "Inngåande tilkopling");
+        if constexpr (kTls) {
+            ArmTimer(m_run.limits.headTimeout);
+            m_stream.async_handshake(ssl::stream_base::server,
+                                     [self = Self()](error_code ec) { self->OnHandshake(ec); });
+        } else {
+            ReadRequest();
+        }
+    }
+
+    // Any thread: the listener stops.
+    void Stop() override {
+        net::post(m_stream.get_executor(), [self = Self()] {
+            self->m_stopped = true;
+            self->m_timer.cancel();
+            beast::get_lowest_layer(self->m_stream).close();
+        });
+    }
+
+private:
+    static constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
+
+    std::shared_ptr<Connection> Self() {
+        return std::static_pointer_cast<Connection>(shared_from_this());
+    }
+    bool Ending() const { return m_stopped || m_run.stopping.load(); }
+
+    // The deadline of the next read or write: when it passes, the operation is cancelled
+    // (and a late head still gets its 408).
+    void ArmTimer(std::chrono::milliseconds timeout) {
+        const std::uint64_t generation = ++m_timerGeneration;
+        m_timedOut = false;
+        m_timer.expires_after(timeout);
+        m_timer.async_wait([self = Self(), generation](error_code ec) {
+            if (ec || generation != self->m_timerGeneration) return;
+            self->m_timedOut = true;
+            error_code ignored;
+            beast::get_lowest_layer(self->m_stream).socket().cancel(ignored);
+        });
+    }
+    void DisarmTimer() {
+        ++m_timerGeneration;
+        m_timer.cancel();
+    }
+
+    void OnHandshake(error_code ec) {
+        DisarmTimer();
+        if (ec) {
+            if (!Ending())
+                m_run.refusals.Report("TLS-handtrykk",
+                                      "TLS-handtrykket mislukkast: " +
+                                          (m_timedOut ? std::string("tidsavbrot") : ec.message()));
+            return;
+        }
+        ReadRequest();
+    }
+
+    void ReadRequest() {
+        if (Ending()) return;
+        m_parser.emplace();
+        m_parser->header_limit(static_cast<std::uint32_t>(m_run.limits.headerLimit));
+        m_parser->body_limit(m_run.limits.bodyLimit);
+        if (m_buffer.size() > 0) {
+            ReadHead();
+            return;
+        }
+        // Waiting for a request costs no more than the socket and this buffer.
+        ArmTimer(m_run.limits.idleTimeout);
+        m_stream.async_read_some(m_buffer.prepare(4096),
+                                 [self = Self()](error_code ec, std::size_t n) {
+                                     self->DisarmTimer();
+                                     if (ec) return;  // idle, gone or stopped: close silently
+                                     self->m_buffer.commit(n);
+                                     self->ReadHead();
+                                 });
+    }
+
+    void ReadHead() {
+        ArmTimer(m_run.limits.headTimeout);
+        http::async_read_header(m_stream, m_buffer, *m_parser,
+                                [self = Self()](error_code ec, std::size_t) { self->OnHead(ec); });
+    }
+
+    void OnHead(error_code ec) {
+        DisarmTimer();
+        if (ec) return OnReadError(ec);
+        if (auto refusal = CheckRequestHead(m_parser->get().base(), m_address))
+            return Refuse(*refusal);
+        if (m_parser->is_done()) return Dispatch();
+        if (m_parser->get()[http::field::expect] == "100-continue") {
+            m_continue.emplace(http::status::continue_, 11);
+            ArmTimer(m_run.limits.bodyTimeout);
+            http::async_write(m_stream, *m_continue, [self = Self()](error_code ec, std::size_t) {
+                self->DisarmTimer();
+                if (ec) return;
+                self->ReadBody();
+            });
+            return;
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
+        ArmTimer(m_run.limits.bodyTimeout);
+        http::async_read(m_stream, m_buffer, *m_parser,
+                         [self = Self()](error_code ec, std::size_t) {
+                             self->DisarmTimer();
+                             if (ec) return self->OnReadError(ec);
+                             self->Dispatch();
+                         });
+    }
+
+    void OnReadError(error_code ec) {
+        if (Ending()) return;
+        const std::string& client = m_address;
+        if (m_timedOut)
+            return Refuse({408, "Request Timeout",
+                           "tidsavbrot: klienten " + client + " sende ikkje ferdig"});
+        if (ec == http::error::end_of_stream || ec == net::error::eof ||
+            ec == net::error::operation_aborted || ec == net::error::connection_reset ||
+            ec == ssl::error::stream_truncated)
+            return;  // the client is done
+        if (ec == http::error::header_limit)
+            return Refuse({431, "Request Header Fields Too Large",
+                           "for store hovudfelt frå " + client});
+        if (ec == http::error::body_limit)
+            return Refuse({413, "Payload Too Large", "for stor førespurnad frå " + client});
+        if (ec == http::error::bad_transfer_encoding)
+            return Refuse({501, "Not Implemented",
+                           "overføringskodinga er ikkje støtta frå " + client});
+        if (ec == http::error::partial_message) {
+            m_run.refusals.Report("klientar som forsvann midt i førespurnaden",
+                                  "klienten " + client + " forsvann midt i førespurnaden");
+            return;
+        }
+        Refuse({400, "Bad Request", "ugyldig førespurnad frå " + client + ": " + ec.message()});
+    }
+
+    void Dispatch() {
+        auto made = MakeHttpRequest(m_parser->get(), {m_address, m_localPort},
+                                    m_run.limits.fieldLimit);
+        if (auto* refusal = std::get_if<RequestRefusal>(&made)) return Refuse(*refusal);
+        m_request = std::move(std::get<HttpRequest>(made));
+        m_request.databaseCalls = &m_run.databaseCalls;
+        m_keepAlive = m_parser->get().keep_alive();
+        m_version = m_parser->get().version();
+        m_parser.reset();  // the body is in the request now
+
+        // The worker reads m_request while this connection does nothing but wait for it.
+        const bool queued = m_run.workers.TrySubmit([self = Self()] {
+            auto response = std::make_shared<HttpResponse>(self->m_run.Handle(self->m_request));
+            net::post(self->m_stream.get_executor(),
+                      [self, response] { self->Write(std::move(*response)); });
+        });
+        if (!queued && !Ending())
+            Refuse({503, "Service Unavailable",
+                    "alle arbeidarane er opptekne; førespurnaden frå " + m_address +
+                        " er avvist"});
+    }
+
+    void Write(HttpResponse response) {
+        m_response = std::move(response);
+        HttpResponse& answer = m_response;
+        const bool head = m_request.method == "HEAD";
+        if (!answer.Produced()) {
+            answer.status = 404;
+            answer.contentType = "text/html";
+            answer.body = ShortHtml(404, "Not Found");
+        }
+        m_keepAlive = m_keepAlive && !Ending();
+
+        m_header.emplace(static_cast<http::status>(answer.status), m_version);
+        auto& header = *m_header;
+        header.set(http::field::server, "tavlesrv");
+        if (!answer.contentType.empty()) header.set(http::field::content_type, answer.contentType);
+        for (const auto& [name, value] : answer.headers) header.set(name, value);
+        header.keep_alive(m_keepAlive);
+
+        m_first = 0;
+        m_length = answer.body ? answer.body->size() : answer.fileSize;
+        m_sendBody = !head;
+        if (answer.file.valid()) {
+            header.set(http::field::accept_ranges, "bytes");
+            if (answer.lastModified != 0)
+                header.set(http::field::last_modified, FormatHttpDate(answer.lastModified));
+            const std::time_t since = ParseHttpDate(m_request.ifModifiedSince);
+            const ByteRange range = ParseRange(m_request.range, answer.fileSize);
+            if (answer.allowNotModified && answer.lastModified != 0 && since != 0 &&
+                answer.lastModified <= since) {
+                header.result(http::status::not_modified);
+                header.erase(http::field::content_type);
+                m_length = 0;
+                m_sendBody = false;
+            } else if (range.kind == ByteRange::Kind::Unsatisfiable) {
+                header.result(http::status::range_not_satisfiable);
+                header.set(http::field::content_range,
+                           "bytes */" + std::to_string(answer.fileSize));
+                m_length = 0;
+                m_sendBody = false;
+            } else if (range.kind == ByteRange::Kind::Partial) {
+                header.result(http::status::partial_content);
+                m_first = range.first;
+                m_length = range.length;
+                header.set(http::field::content_range,
+                           "bytes " + std::to_string(m_first) + "-" +
+                               std::to_string(m_first + m_length - 1) + "/" +
+                               std::to_string(answer.fileSize));
+            }
+        }
+        if (header.result() != http::status::not_modified) header.content_length(m_length);
+
+        m_serializer.emplace(header);
+        ArmTimer(m_run.limits.bodyTimeout);
+        http::async_write_header(m_stream, *m_serializer,
+                                 [self = Self()](error_code ec, std::size_t) {
+                                     self->OnHeaderWritten(ec);
+                                 });
+    }
+
+    void OnHeaderWritten(error_code ec) {
+        if (ec || !m_sendBody || m_length == 0) return WriteDone(ec);
+        if (m_response.body) {
+            ArmTimer(m_run.limits.bodyTimeout);
+            net::async_write(m_stream, net::buffer(m_response.body->data() + m_first, m_length),
+                             [self = Self()](error_code ec, std::size_t) { self->WriteDone(ec); });
+            return;
+        }
+        m_offset = m_first;
+        m_chunk.resize(kFileChunk);
+        WriteNextChunk();
+    }
+
+    // Regular files only reach here (the sender checks), so a read never blocks for long.
+    void WriteNextChunk() {
+        const std::uint64_t end = m_first + m_length;
+        if (m_offset >= end) return WriteDone({});
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(m_chunk.size(), end - m_offset));
+        const ssize_t got = ::pread(m_response.file.get(), m_chunk.data(), wanted,
+                                    static_cast<off_t>(m_offset));
+        if (got <= 0)
+            return WriteDone(got == 0 ? error_code(net::error::eof)
+                                      : error_code(errno, boost::system::system_category()));
+        ArmTimer(m_run.limits.bodyTimeout);
+        net::async_write(m_stream, net::buffer(m_chunk.data(), static_cast<std::size_t>(got)),
+                         [self = Self()](error_code ec, std::size_t n) {
+                             if (ec) return self->WriteDone(ec);
+                             self->m_offset += n;
+                             self->WriteNextChunk();
+                         });
+    }
+
+    void WriteDone(error_code ec) {
+        DisarmTimer();
+        if (ec && m_timedOut) ec = beast::error::timeout;
+        if (m_response.afterSend) m_response.afterSend(!ec, ec ? ec.message() : std::string());
+        m_response = HttpResponse();  // closes the file
+        m_serializer.reset();
+        m_header.reset();
+        std::vector<char>().swap(m_chunk);
+        if (!ec && m_keepAlive) return ReadRequest();
+        Finish();
+    }
+
+    // A request the listener answers itself; the connection ends after it.
+    void Refuse(const RequestRefusal& refusal) {
+        m_run.refusals.Report(KindOf(refusal), refusal.logText);
+        m_refusal.emplace(static_cast<http::status>(refusal.status), 11);
+        auto& response = *m_refusal;
+        response.set(http::field::content_type, "text/html");
+        response.set(http::field::server, "tavlesrv");
+        if (refusal.status == 405) response.set(http::field::allow, kAllowedMethods);
+        if (refusal.status == 503) response.set(http::field::retry_after, "1");
+        response.keep_alive(false);
+        response.body() = ShortHtml(refusal.status, refusal.reason);
+        response.prepare_payload();
+        m_parser.reset();
+        ArmTimer(m_run.limits.bodyTimeout);
+        http::async_write(m_stream, response, [self = Self()](error_code, std::size_t) {
+            self->DisarmTimer();
+            self->Finish();
+        });
+    }
+
+    void Finish() {
+        if constexpr (kTls) {
+            if (Ending()) return;
+            // Say goodbye: close_notify out, then a short wait for the client's answer.
+            ArmTimer(std::chrono::seconds(1));
+            m_stream.async_shutdown([self = Self()](error_code) {
+                self->DisarmTimer();
+                beast::get_lowest_layer(self->m_stream).close();
+            });
+        } else {
+            error_code ignored;
+            m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            m_stream.close();
+        }
+    }
+
+    Listener::Run& m_run;
+    Stream m_stream;
+    net::steady_timer m_timer;
+    std::uint64_t m_timerGeneration = 0;
+    bool m_timedOut = false;
+    bool m_stopped = false;
+    const std::string m_address;
+    const std::uint16_t m_localPort;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    std::optional<http::response<http::empty_body>> m_continue;
+    std::optional<http::response<http::string_body>> m_refusal;
+    HttpRequest m_request;
+    bool m_keepAlive = false;
+    unsigned m_version = 11;
+    HttpResponse m_response;
+    std::optional<http::response<http::empty_body>> m_header;
+    std::optional<http::response_serializer<http::empty_body>> m_serializer;
+    bool m_sendBody = false;
+    std::uint64_t m_first = 0;
+    std::uint64_t m_length = 0;
+    std::uint64_t m_offset = 0;
+    std::vector<char> m_chunk;
+};
+
+// ---- The activation ----
+
+Listener::Run::Run(ServerLogger& logger_, ServerState& state_, const RequestHandler& handler_,
+                   const ListenerLimits& limits_)
+    : logger(logger_),
+      state(state_),
+      handler(handler_),
+      limits(limits_),
+      io(std::make_unique<net::io_context>()),
+      refusals(logger_, state_, limits_.refusalLogInterval),
+      workers(std::max<std::size_t>(1, limits_.workers), limits_.queueLength) {
+    connectionCap = limits.maxConnections;
+    if (connectionCap == 0) {
+        rlimit descriptors{};
+        const std::size_t soft =
+            ::getrlimit(RLIMIT_NOFILE, &descriptors) != 0 ? 1024
+            : descriptors.rlim_cur == RLIM_INFINITY      ? 1u << 20
+                                                         : descriptors.rlim_cur;
+        connectionCap = ConnectionCapFor(soft, workers.Threads());
+    }
+}
+
+Listener::Run::~Run() {
+    Stop();
+    // The I/O objects go before their context; handlers still queued in the context hold
+    // connections, which go with it while the rest of this object is alive.
+    acceptors.clear();
+    flushTimer.reset();
+    io.reset();
+}
+
+void Listener::Run::Bind(const Binding& binding) {
     if (binding.port < 0 || binding.port > 65535)
         throw std::runtime_error("Ugyldig port " + std::to_string(binding.port));
     error_code ec;
@@ -149,386 +522,214 @@ void Listener::Impl::Bind(const Binding& binding) {
         address = net::ip::make_address(binding.address, ec);
         if (ec) throw std::runtime_error("Ugyldig IP-adresse: " + binding.address);
     }
-    auto acceptor = std::make_unique<Acceptor>();
+    auto acceptor = std::make_unique<Acceptor>(*io);
     acceptor->tls = binding.tls;
-    acceptor->socket = std::make_unique<tcp::acceptor>(acceptContext);
     tcp::endpoint endpoint(address, static_cast<std::uint16_t>(binding.port));
-    acceptor->socket->open(endpoint.protocol(), ec);
+    acceptor->socket.open(endpoint.protocol(), ec);
     if (ec && everywhere) {
         // No IPv6 on this machine: every IPv4 address then.
         endpoint =
             tcp::endpoint(net::ip::address_v4::any(), static_cast<std::uint16_t>(binding.port));
-        acceptor->socket->open(endpoint.protocol(), ec);
+        acceptor->socket.open(endpoint.protocol(), ec);
     }
     if (!ec && endpoint.protocol() == tcp::v6())
-        acceptor->socket->set_option(net::ip::v6_only(!everywhere), ec);
-    if (!ec) acceptor->socket->set_option(tcp::acceptor::reuse_address(true), ec);
-    if (!ec) acceptor->socket->bind(endpoint, ec);
-    if (!ec) acceptor->socket->listen(net::socket_base::max_listen_connections, ec);
+        acceptor->socket.set_option(net::ip::v6_only(!everywhere), ec);
+    if (!ec) acceptor->socket.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor->socket.bind(endpoint, ec);
+    if (!ec) acceptor->socket.listen(net::socket_base::max_listen_connections, ec);
     if (ec)
         throw std::runtime_error("Kan ikkje opne " +
                                  (everywhere ? std::string("*") : binding.address) + ":" +
                                  std::to_string(binding.port) + ": " + ec.message());
-    acceptor->port = acceptor->socket->local_endpoint().port();
+    acceptor->port = acceptor->socket.local_endpoint().port();
     acceptors.push_back(std::move(acceptor));
 }
 
-void Listener::Impl::ReapFinished() {
-    std::lock_guard lock(connectionsMutex);
-    for (auto it = connections.begin(); it != connections.end();) {
-        if ((*it)->finished.load()) {
-            (*it)->thread.join();
-            it = connections.erase(it);
-        } else {
-            ++it;
-        }
-    }
+void Listener::Run::Start() {
+    for (auto& acceptor : acceptors) Accept(*acceptor);
+    flushTimer = std::make_unique<net::steady_timer>(*io);
+    FlushRefusalsEverySecond();
+    std::size_t count = limits.ioThreads;
+    if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
+    for (std::size_t i = 0; i < count; ++i) threads.emplace_back([this] { RunIo(); });
 }
 
-void Listener::Impl::AcceptLoop(Acceptor& acceptor) {
-    bool failing = false;  // one line per series of failed accepts, not one per attempt
-    while (!stopping.load()) {
-        auto slot = std::make_unique<ConnectionSlot>();
-        tcp::socket socket(slot->context);
-        error_code ec;
-        acceptor.socket->accept(socket, ec);
-        if (stopping.load()) break;
-        if (ec) {
-            // Out of descriptors or a connection reset before accept: go on after a breath.
-            if (!failing)
-                logger.ServerLog(0, "FEIL: kan ikkje ta imot tilkopling: " + ec.message());
-            failing = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            continue;
-        }
-        failing = false;
-        // Header and body go out in separate writes; without this the client's delayed
-        // acknowledgement holds every answer back by tens of milliseconds.
-        socket.set_option(tcp::no_delay(true), ec);
-        ReapFinished();
-        std::lock_guard lock(connectionsMutex);
-        if (connections.size() >= limits.maxConnections) {
-            logger.ServerLog(state.RequestCounter.load(),
-                             "FEIL: for mange tilkoplingar samtidig (" +
-                                 std::to_string(limits.maxConnections) + "); tilkopling avvist");
-            if (!acceptor.tls) {
-                const std::string body = ShortHtml(503, "Service Unavailable");
-                const std::string answer =
-                    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/html\r\n"
-                    "Connection: close\r\nRetry-After: 1\r\nContent-Length: " +
-                    std::to_string(body.size()) + "\r\n\r\n" + body;
-                ::send(socket.native_handle(), answer.data(), answer.size(),
-                       MSG_NOSIGNAL | MSG_DONTWAIT);
-            }
-            socket.close(ec);
-            continue;
-        }
-        ConnectionSlot& ref = *slot;
-        connections.push_back(std::move(slot));
-        ref.thread = std::thread([this, &ref, s = std::move(socket), tls = acceptor.tls]() mutable {
-            RunConnection(ref, std::move(s), tls);
-            ref.finished = true;
-        });
-    }
-}
-
-void Listener::Impl::RunConnection(ConnectionSlot& slot, tcp::socket socket, bool tls) {
-    logger.ServerLog(state.RequestCounter.load(), "Inngåande tilkopling");
-    beast::tcp_stream tcpStream(std::move(socket));
-    if (tls) {
-        ssl::stream<beast::tcp_stream> stream(std::move(tcpStream), *tlsContext);
-        if (!RegisterStop(slot, [&slot, &stream] {
-                net::post(slot.context, [&stream] { beast::get_lowest_layer(stream).close(); });
-            }))
-            return;
-        beast::get_lowest_layer(stream).expires_after(limits.readTimeout);
-        const error_code ec = RunOne(slot.context, [&](auto handler) {
-            stream.async_handshake(ssl::stream_base::server, handler);
-        });
-        if (ec) {
-            logger.ServerLog(state.RequestCounter.load(),
-                             "FEIL: TLS-handtrykket mislukkast: " + ec.message());
-        } else {
-            Serve(stream, beast::get_lowest_layer(stream).socket(), slot.context);
-            // Say goodbye: close_notify out, then a short wait for the client's answer.
-            beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(1));
-            RunOne(slot.context, [&](auto handler) { stream.async_shutdown(handler); });
-        }
-        std::lock_guard lock(slot.mutex);
-        slot.stop = nullptr;
-    } else {
-        if (!RegisterStop(slot, [&slot, &tcpStream] {
-                net::post(slot.context, [&tcpStream] { tcpStream.close(); });
-            }))
-            return;
-        Serve(tcpStream, tcpStream.socket(), slot.context);
-        std::lock_guard lock(slot.mutex);
-        slot.stop = nullptr;
-    }
-    logger.ServerLog(state.RequestCounter.load(), "Tilkoplinga er avslutta");
-    logger.Events().RestoreCursor();
-}
-
-template <class Stream>
-void Listener::Impl::SendRefusal(Stream& stream, net::io_context& context, unsigned status,
-                                 std::string_view reason, const std::string& logText) {
-    logger.ServerLog(state.RequestCounter.load(), "FEIL: " + logText);
-    http::response<http::string_body> response{static_cast<http::status>(status), 11};
-    response.set(http::field::content_type, "text/html");
-    response.set(http::field::server, "tavlesrv");
-    if (status == 405) response.set(http::field::allow, kAllowedMethods);
-    response.keep_alive(false);
-    response.body() = ShortHtml(status, reason);
-    response.prepare_payload();
-    beast::get_lowest_layer(stream).expires_after(limits.readTimeout);
-    RunOne(context, [&](auto handler) { http::async_write(stream, response, handler); });
-}
-
-template <class Stream>
-void Listener::Impl::Serve(Stream& stream, tcp::socket& socket, net::io_context& context) {
-    const std::string clientAddress = ClientAddress(socket);
-    error_code ec;
-    const std::uint16_t localPort = socket.local_endpoint(ec).port();
-    beast::flat_buffer buffer;
-    while (!stopping.load()) {
-        http::request_parser<http::string_body> parser;
-        parser.header_limit(static_cast<std::uint32_t>(limits.headerLimit));
-        parser.body_limit(limits.bodyLimit);
-        ec = ReadWithTimeout(stream, context, limits.readTimeout, [&](auto handler) {
-            http::async_read_header(stream, buffer, parser, handler);
-        });
-        if (!ec && parser.get()[http::field::expect] == "100-continue" && !parser.is_done()) {
-            http::response<http::empty_body> proceed{http::status::continue_, 11};
-            ec =
-                RunOne(context, [&](auto handler) { http::async_write(stream, proceed, handler); });
-        }
-        if (!ec && !parser.is_done()) {
-            ec = ReadWithTimeout(stream, context, limits.readTimeout, [&](auto handler) {
-                http::async_read(stream, buffer, parser, handler);
-            });
-        }
-        if (ec) {
-            const bool started = parser.got_some() || buffer.size() > 0;
-            if (ec == http::error::end_of_stream || ec == net::error::eof ||
-                ec == net::error::operation_aborted || ec == net::error::connection_reset ||
-                (IsTimeout(ec) && !started) || stopping.load())
-                return;  // the client is done (or idle), or the listener stops
-            if (ec == ssl::error::stream_truncated) return;
-            if (IsTimeout(ec)) {
-                SendRefusal(stream, context, 408, "Request Timeout",
-                            "tidsavbrot: klienten " + clientAddress + " sende ikkje ferdig");
-            } else if (ec == http::error::header_limit) {
-                SendRefusal(stream, context, 431, "Request Header Fields Too Large",
-                            "for store hovudfelt frå " + clientAddress);
-            } else if (ec == http::error::body_limit) {
-                SendRefusal(stream, context, 413, "Payload Too Large",
-                            "for stor førespurnad frå " + clientAddress);
-            } else if (ec == http::error::partial_message) {
-                logger.ServerLog(state.RequestCounter.load(), "FEIL: klienten " + clientAddress +
-                                                                  " forsvann midt i førespurnaden");
-                return;
-            } else {
-                SendRefusal(stream, context, 400, "Bad Request",
-                            "ugyldig førespurnad frå " + clientAddress + ": " + ec.message());
-            }
-            return;
-        }
-
-        const auto& message = parser.get();
-        const http::verb verb = message.method();
-        if (verb != http::verb::get && verb != http::verb::head && verb != http::verb::post) {
-            SendRefusal(stream, context, 405, "Method Not Allowed",
-                        "metoden " + std::string(message.method_string()) + " er ikkje støtta");
-            return;
-        }
-
-        HttpRequest request;
-        request.method = std::string(message.method_string());
-        request.target = std::string(message.target());
-        const auto question = request.target.find('?');
-        request.rawPath = request.target.substr(0, question);
-        if (question != std::string::npos) request.rawQuery = request.target.substr(question + 1);
-        request.path = DecodePath(request.rawPath);
-        request.contentType = std::string(message[http::field::content_type]);
-        request.ifModifiedSince = std::string(message[http::field::if_modified_since]);
-        request.range = std::string(message[http::field::range]);
-        request.clientAddress = clientAddress;
-        request.localPort = localPort;
-        request.body = message.body();
-        const std::string_view type = request.contentType;
-        if (verb == http::verb::post &&
-            EqualsIgnoreCase(type.substr(0, type.find(';')), "application/x-www-form-urlencoded"))
-            AppendParameters(request.parameters, request.body, CharsetOf(request.contentType));
-        AppendParameters(request.parameters, request.rawQuery, ParameterCharset::Utf8);
-
-        HttpResponse response;
+void Listener::Run::RunIo() {
+    // A failure in one handler must not take the listener down with it.
+    for (;;) {
         try {
-            response = handler(request);
-        } catch (const std::exception& error) {
-            response = InternalError(error.what());
-        } catch (...) {
-            response = InternalError("Ukjend feil");
-        }
-        const bool keepAlive = message.keep_alive() && !stopping.load();
-        if (!WriteResponse(stream, context, request, response, keepAlive, message.version()) ||
-            !keepAlive)
+            io->run();
             return;
+        } catch (const std::exception& error) {
+            logger.ServerLog(state.RequestCounter.load(),
+                             std::string("FEIL: uventa feil i tilkoplingane: ") + error.what());
+        } catch (...) {
+            logger.ServerLog(state.RequestCounter.load(),
+                             "FEIL: uventa feil i tilkoplingane");
+        }
     }
 }
 
-template <class Stream>
-bool Listener::Impl::WriteResponse(Stream& stream, net::io_context& context,
-                                   const HttpRequest& request, HttpResponse& response,
-                                   bool keepAlive, unsigned version) {
-    const bool head = request.method == "HEAD";
-    if (!response.Produced()) {
-        response.status = 404;
-        response.contentType = "text/html";
-        response.body = ShortHtml(404, "Not Found");
-    }
+void Listener::Run::FlushRefusalsEverySecond() {
+    flushTimer->expires_after(std::max<std::chrono::milliseconds>(limits.refusalLogInterval,
+                                                                  std::chrono::milliseconds(10)));
+    flushTimer->async_wait([this](error_code ec) {
+        if (ec || stopping.load()) return;
+        refusals.Flush();
+        FlushRefusalsEverySecond();
+    });
+}
 
-    http::response<http::empty_body> header{static_cast<http::status>(response.status), version};
-    header.set(http::field::server, "tavlesrv");
-    if (!response.contentType.empty()) header.set(http::field::content_type, response.contentType);
-    for (const auto& [name, value] : response.headers) header.set(name, value);
-    header.keep_alive(keepAlive);
+void Listener::Run::Accept(Acceptor& acceptor) {
+    acceptor.socket.async_accept(net::make_strand(*io),
+                                 [this, &acceptor](error_code ec, tcp::socket socket) {
+                                     OnAccept(acceptor, ec, std::move(socket));
+                                 });
+}
 
-    std::uint64_t first = 0;
-    std::uint64_t length = response.body ? response.body->size() : response.fileSize;
-    bool sendBody = !head;
-    if (response.file.valid()) {
-        header.set(http::field::accept_ranges, "bytes");
-        if (response.lastModified != 0)
-            header.set(http::field::last_modified, FormatHttpDate(response.lastModified));
-        const std::time_t since = ParseHttpDate(request.ifModifiedSince);
-        const ByteRange range = ParseRange(request.range, response.fileSize);
-        if (response.allowNotModified && response.lastModified != 0 && since != 0 &&
-            response.lastModified <= since) {
-            header.result(http::status::not_modified);
-            header.erase(http::field::content_type);
-            length = 0;
-            sendBody = false;
-        } else if (range.kind == ByteRange::Kind::Unsatisfiable) {
-            header.result(http::status::range_not_satisfiable);
-            header.set(http::field::content_range, "bytes */" + std::to_string(response.fileSize));
-            length = 0;
-            sendBody = false;
-        } else if (range.kind == ByteRange::Kind::Partial) {
-            header.result(http::status::partial_content);
-            first = range.first;
-            length = range.length;
-            header.set(http::field::content_range, "bytes " + std::to_string(first) + "-" +
-                                                       std::to_string(first + length - 1) + "/" +
-                                                       std::to_string(response.fileSize));
-        }
-    }
-    if (header.result() != http::status::not_modified) header.content_length(length);
-
-    http::response_serializer<http::empty_body> serializer{header};
-    beast::get_lowest_layer(stream).expires_after(limits.readTimeout);
-    error_code ec = RunOne(
-        context, [&](auto handler) { http::async_write_header(stream, serializer, handler); });
-    if (!ec && sendBody && length > 0) {
-        if (response.body) {
-            beast::get_lowest_layer(stream).expires_after(limits.readTimeout);
-            ec = RunOne(context, [&](auto handler) {
-                net::async_write(stream, net::buffer(response.body->data() + first, length),
-                                 handler);
+void Listener::Run::OnAccept(Acceptor& acceptor, error_code ec, tcp::socket socket) {
+    if (stopping.load() || ec == net::error::operation_aborted) return;
+    if (ec) {
+        refusals.Report("kan ikkje ta imot tilkopling",
+                        "kan ikkje ta imot tilkopling: " + ec.message());
+        if (OutOfResources(ec)) {
+            // Out of descriptors: a breath, then accept again once some are free.
+            acceptor.backoff.expires_after(kAcceptBackoff);
+            acceptor.backoff.async_wait([this, &acceptor](error_code waited) {
+                if (!waited && !stopping.load()) Accept(acceptor);
             });
-        } else {
-            std::vector<char> chunk(64 * 1024);
-            std::uint64_t offset = first;
-            const std::uint64_t end = first + length;
-            while (!ec && offset < end) {
-                const std::size_t wanted =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), end - offset));
-                const ssize_t got =
-                    ::pread(response.file.get(), chunk.data(), wanted, static_cast<off_t>(offset));
-                if (got <= 0) {
-                    ec = got == 0 ? net::error::eof
-                                  : error_code(errno, boost::system::system_category());
-                    break;
-                }
-                beast::get_lowest_layer(stream).expires_after(limits.readTimeout);
-                ec = RunOne(context, [&](auto handler) {
-                    net::async_write(
-                        stream, net::buffer(chunk.data(), static_cast<std::size_t>(got)), handler);
-                });
-                offset += static_cast<std::uint64_t>(got);
-            }
+            return;
         }
+        Accept(acceptor);
+        return;
     }
-    if (response.afterSend) response.afterSend(!ec, ec ? ec.message() : std::string());
-    return !ec;
+    // Header and body go out in separate writes; without this the client's delayed
+    // acknowledgement holds every answer back by tens of milliseconds.
+    socket.set_option(tcp::no_delay(true), ec);
+    const std::string address = ClientAddress(socket);
+    const std::uint16_t localPort = socket.local_endpoint(ec).port();
+    switch (connections.Admit(address, connectionCap, limits.maxPerAddress)) {
+    case ConnectionTable::Admission::TotalFull:
+        RefuseConnection(socket, acceptor.tls, "for mange tilkoplingar samtidig",
+                         "for mange tilkoplingar samtidig (" + std::to_string(connectionCap) +
+                             "); tilkopling avvist");
+        break;
+    case ConnectionTable::Admission::AddressFull:
+        RefuseConnection(socket, acceptor.tls, "for mange tilkoplingar frå ei adresse",
+                         "for mange tilkoplingar frå " + address + " (" +
+                             std::to_string(limits.maxPerAddress) + "); tilkopling avvist");
+        break;
+    case ConnectionTable::Admission::Admitted: {
+        std::shared_ptr<ConnectionBase> connection;
+        try {
+            if (acceptor.tls)
+                connection = std::make_shared<Connection<TlsStream>>(
+                    *this, address, localPort, beast::tcp_stream(std::move(socket)), *tlsContext);
+            else
+                connection = std::make_shared<Connection<PlainStream>>(*this, address, localPort,
+                                                                       std::move(socket));
+        } catch (...) {
+            connections.Remove(nullptr, address);
+            throw;
+        }
+        connections.Add(connection.get(), connection);
+        connection->Start();
+        break;
+    }
+    }
+    Accept(acceptor);
 }
 
-void Listener::Impl::StopAll() {
-    stopping = true;
-    for (auto& acceptor : acceptors) {
-        // Wakes the blocked accept; closing from here would race with it.
-        ::shutdown(acceptor->socket->native_handle(), SHUT_RDWR);
+void Listener::Run::RefuseConnection(tcp::socket& socket, bool tls, const std::string& kind,
+                                     const std::string& text) {
+    refusals.Report(kind, text);
+    if (!tls) {
+        // Never waits: a client that does not read simply misses the answer.
+        const std::string body = ShortHtml(503, "Service Unavailable");
+        const std::string answer =
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/html\r\n"
+            "Connection: close\r\nRetry-After: 1\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body;
+        [[maybe_unused]] const ssize_t sent = ::send(socket.native_handle(), answer.data(),
+                                                     answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
-    for (auto& acceptor : acceptors)
-        if (acceptor->thread.joinable()) acceptor->thread.join();
-    acceptors.clear();
-    std::list<std::unique_ptr<ConnectionSlot>> open;
-    {
-        std::lock_guard lock(connectionsMutex);
-        open.swap(connections);
-    }
-    for (auto& slot : open) {
-        std::lock_guard lock(slot->mutex);
-        if (slot->stop) slot->stop();
-    }
-    for (auto& slot : open)
-        if (slot->thread.joinable()) slot->thread.join();
+    error_code ignored;
+    socket.close(ignored);
 }
+
+HttpResponse Listener::Run::Handle(const HttpRequest& request) {
+    try {
+        return handler(request);
+    } catch (const std::exception& error) {
+        return InternalError(error.what());
+    } catch (...) {
+        return InternalError("Ukjend feil");
+    }
+}
+
+void Listener::Run::Stop() {
+    if (stopped) return;
+    stopped = true;
+    stopping = true;
+    // Requests blocked in the database return at once with a lost connection.
+    databaseCalls.CancelAll();
+    for (auto& acceptor : acceptors) {
+        net::post(acceptor->socket.get_executor(), [&acceptor = *acceptor] {
+            error_code ignored;
+            acceptor.socket.close(ignored);
+            acceptor.backoff.cancel();
+        });
+    }
+    connections.StopAll();
+    // Waiting requests are dropped, running ones end soon now that their calls are cancelled.
+    workers.Stop();
+    const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
+    while (connections.Open() > 0 && std::chrono::steady_clock::now() < deadline && !threads.empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    io->stop();
+    for (std::thread& thread : threads)
+        if (thread.joinable()) thread.join();
+    threads.clear();
+}
+
+// ---- Listener ----
 
 Listener::Listener(ServerLogger& logger, ServerState& state, RequestHandler handler,
                    ListenerLimits limits)
-    : m_impl(std::make_unique<Impl>(logger, state, std::move(handler), limits)) {}
+    : m_logger(logger), m_state(state), m_handler(std::move(handler)), m_limits(limits) {}
 
 Listener::~Listener() { Deactivate(); }
 
 void Listener::Activate(const std::vector<Binding>& bindings, const TlsSettings& tls) {
     Deactivate();
-    Impl& impl = *m_impl;
-    impl.stopping = false;
+    auto run = std::make_unique<Run>(m_logger, m_state, m_handler, m_limits);
     try {
         bool anyTls = false;
         for (const Binding& binding : bindings) anyTls = anyTls || binding.tls;
-        if (anyTls) impl.tlsContext = MakeTlsContext(tls);
-        for (const Binding& binding : bindings) impl.Bind(binding);
+        if (anyTls) run->tlsContext = MakeTlsContext(tls);
+        for (const Binding& binding : bindings) run->Bind(binding);
     } catch (const boost::system::system_error& error) {
-        impl.acceptors.clear();
         throw std::runtime_error(error.code().message());
-    } catch (...) {
-        impl.acceptors.clear();
-        throw;
     }
-    for (auto& acceptor : impl.acceptors) {
-        Impl::Acceptor& ref = *acceptor;
-        ref.thread = std::thread([&impl, &ref] { impl.AcceptLoop(ref); });
-    }
+    run->Start();
+    m_run = std::move(run);
     m_active = true;
 }
 
 void Listener::Deactivate() {
     if (!m_active.exchange(false)) return;
-    m_impl->StopAll();
+    m_run.reset();
 }
 
 std::vector<std::uint16_t> Listener::BoundPorts() const {
     std::vector<std::uint16_t> ports;
-    for (const auto& acceptor : m_impl->acceptors) ports.push_back(acceptor->port);
+    if (m_run)
+        for (const auto& acceptor : m_run->acceptors) ports.push_back(acceptor->port);
     return ports;
 }
 
-std::size_t Listener::OpenConnections() const {
-    std::lock_guard lock(m_impl->connectionsMutex);
-    std::size_t open = 0;
-    for (const auto& slot : m_impl->connections) open += slot->finished ? 0 : 1;
-    return open;
-}
+std::size_t Listener::OpenConnections() const { return m_run ? m_run->connections.Open() : 0; }
+
+std::size_t Listener::ConnectionCap() const { return m_run ? m_run->connectionCap : 0; }
 
 }  // namespace tavlesrv

@@ -4,11 +4,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "server/HttpMessage.h"
@@ -23,19 +20,33 @@ struct Binding {
     bool tls = false;
 };
 
-// What a real server refuses: slow or idle clients, huge headers and bodies, too many
-// connections at once.
+// What a real server refuses: slow or idle clients, huge heads, bodies and fields, more
+// connections than its descriptors allow, one address taking every connection.
 struct ListenerLimits {
-    std::chrono::seconds readTimeout{30};  // per read or write, and keep-alive idle time
+    std::chrono::milliseconds headTimeout{std::chrono::seconds(10)};  // from the head's first byte
+    std::chrono::milliseconds idleTimeout{std::chrono::seconds(15)};  // waiting for a request
+    std::chrono::milliseconds bodyTimeout{std::chrono::seconds(30)};  // the body; each write
     std::size_t headerLimit = 16 * 1024;
     std::size_t bodyLimit = 1024 * 1024;
-    std::size_t maxConnections = 256;
+    std::size_t fieldLimit = 4 * 1024;  // one query or form value, decoded
+    std::size_t maxConnections = 0;     // 0: from the descriptor limit at activation
+    std::size_t maxPerAddress = 64;     // open connections of one client address
+    std::size_t ioThreads = 0;          // 0: one per core
+    std::size_t workers = 16;           // threads for request work that blocks
+    std::size_t queueLength = 256;      // requests waiting for a worker; past it, 503
+    // Refusal lines of one kind at most this often; the rest are summed up.
+    std::chrono::milliseconds refusalLogInterval{std::chrono::seconds(1)};
 };
+
+// The connection cap a descriptor limit allows: what is left after the descriptors the
+// program and the workers (database socket, files) need.
+std::size_t ConnectionCapFor(std::size_t descriptorLimit, std::size_t workers);
 
 using RequestHandler = std::function<HttpResponse(const HttpRequest&)>;
 
-// The HTTP/HTTPS listener: one accept thread per binding, one thread per connection
-// (keep-alive), every request of a connection handled on its thread to the last byte.
+// The HTTP/HTTPS listener. A few I/O threads run every connection asynchronously, so an idle
+// or slow client costs a socket and a few kilobytes; each request runs on a worker thread
+// from dispatch to its finished response, which goes back to the I/O threads for sending.
 class Listener {
 public:
     Listener(ServerLogger& logger, ServerState& state, RequestHandler handler,
@@ -47,17 +58,24 @@ public:
     // Binds every binding and starts accepting; throws std::runtime_error with the reason
     // when a binding or the TLS files fail, leaving the listener inactive.
     void Activate(const std::vector<Binding>& bindings, const TlsSettings& tls);
-    // Stops accepting, shuts every open connection down and joins every thread.
+    // Stops accepting, cancels the requests' database calls, closes every connection and
+    // joins every thread; quick whatever the clients and the database do.
     void Deactivate();
     bool Active() const { return m_active.load(); }
     // The ports actually bound, in binding order (an address of "" may bind two sockets).
     std::vector<std::uint16_t> BoundPorts() const;
     std::size_t OpenConnections() const;
+    // The connection cap in force (derived at activation when not given).
+    std::size_t ConnectionCap() const;
 
-    struct Impl;
+    struct Run;
 
 private:
-    std::unique_ptr<Impl> m_impl;
+    ServerLogger& m_logger;
+    ServerState& m_state;
+    RequestHandler m_handler;
+    ListenerLimits m_limits;
+    std::unique_ptr<Run> m_run;
     std::atomic<bool> m_active{false};
 };
 

@@ -162,6 +162,8 @@ MySqlConnection::~MySqlConnection() = default;
 
 MySqlConnection::MySqlConnection(MySqlConnection&& other) noexcept
     : m_handle(std::move(other.m_handle)),
+      m_cancelRegistry(other.m_cancelRegistry),
+      m_cancelRegistration(std::move(other.m_cancelRegistration)),
       m_connected(std::exchange(other.m_connected, false)),
       m_host(std::move(other.m_host)),
       m_database(std::move(other.m_database)),
@@ -169,6 +171,8 @@ MySqlConnection::MySqlConnection(MySqlConnection&& other) noexcept
 
 MySqlConnection& MySqlConnection::operator=(MySqlConnection&& other) noexcept {
     if (this != &other) {
+        m_cancelRegistration = std::move(other.m_cancelRegistration);
+        m_cancelRegistry = other.m_cancelRegistry;
         m_handle = std::move(other.m_handle);
         m_connected = std::exchange(other.m_connected, false);
         m_host = std::move(other.m_host);
@@ -198,6 +202,8 @@ void MySqlConnection::Connect(const std::string& host, const std::string& user,
     mysql_options(handle, MYSQL_OPT_WRITE_TIMEOUT, &readWriteTimeout);
     mysql_options(handle, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
 
+    if (m_cancelRegistry != nullptr && m_cancelRegistry->Cancelled())
+        throw MySqlError("Dokumenttenaren stoggar; ingen ny tilkopling til databasen", 0);
     const HostAndPort where = SplitHostPort(host);
     if (mysql_real_connect(handle, where.host.c_str(), user.c_str(), password.c_str(),
                            database.empty() ? nullptr : database.c_str(), where.port,
@@ -205,9 +211,12 @@ void MySqlConnection::Connect(const std::string& host, const std::string& user,
         ThrowLastError();
     }
     m_connected = true;
+    if (m_cancelRegistry != nullptr)
+        m_cancelRegistration = m_cancelRegistry->Register(mysql_get_socket(handle));
 }
 
 void MySqlConnection::Close() noexcept {
+    m_cancelRegistration.Reset();
     m_connected = false;
     // A fresh handle, so Escape() and a new Connect() keep working; null only when out of
     // memory, and then both make their own.

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "server/CancelRegistry.h"
+
 // The client library's handles, declared here so users of this header need no <mysql.h>.
 struct st_mysql;
 struct st_mysql_res;
@@ -84,6 +86,9 @@ public:
                  const std::string& database, const std::string& unixSocket = "");
     bool Connected() const { return m_connected; }
     void Close() noexcept;
+    // Connections made from now on register their socket there, so a stop can cancel a
+    // blocked call; a cancelled registry refuses to connect. Null: no registry.
+    void SetCancelRegistry(CancelRegistry* registry) { m_cancelRegistry = registry; }
 
     // Runs a statement and stores its whole result; a statement without a result gives an
     // empty one. Throws MySqlError (the server's text), also when not connected.
@@ -109,6 +114,9 @@ private:
     void DiscardMoreResults();
 
     std::unique_ptr<st_mysql, CloseHandle> m_handle;
+    // Declared after the handle: it must be gone before the handle closes the socket.
+    CancelRegistry* m_cancelRegistry = nullptr;
+    CancelRegistry::Registration m_cancelRegistration;
     bool m_connected = false;
     std::string m_host;
     std::string m_database;

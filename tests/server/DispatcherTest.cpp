@@ -154,10 +154,16 @@ TEST_F(DispatcherTest, SendsAPageWithItsHeaderLines) {
     EXPECT_EQ(tail,
               (Lines{" (1) Sendar fila " + dir.folder() + "data/index.html...",
                      " (1)  - ContentType: text/html", " (1)  - ContentEncoding: ",
-                     " (1)  - ContentDispotion: filename=index.html", " (1)  - ContentVersion: "}));
-    // The listener writes the last line once the body is out.
+                     " (1)  - ContentDispotion: filename=index.html", " (1)  - ContentVersion: ",
+                     " (1) Fila er sendt"}));
+    // A failure while the listener streams the file adds its two lines afterwards; a
+    // successful send adds nothing.
     response.afterSend(true, "");
-    EXPECT_EQ(events.Lines().back(), " (1) Fila er sendt");
+    EXPECT_EQ(events.Lines().size(), lines.size());
+    response.afterSend(false, "Broken pipe");
+    const Lines after = events.Lines();
+    EXPECT_EQ(Lines(after.end() - 2, after.end()),
+              (Lines{" (1) FEIL! Fila blei ikkje sendt til klient.", " (1) Broken pipe"}));
 }
 
 TEST_F(DispatcherTest, PicturesAreWrittenToTheCurrentFolderAndMayBeCached) {

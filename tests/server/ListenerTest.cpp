@@ -29,10 +29,13 @@ const char* const kNotFoundBody = "<HTML><BODY><B>404 Not Found</B></BODY></HTML
 // Short limits so that slow-client cases end quickly.
 ListenerLimits ShortLimits() {
     ListenerLimits limits;
-    limits.readTimeout = std::chrono::seconds(1);
+    limits.headTimeout = limits.idleTimeout = limits.bodyTimeout = std::chrono::seconds(1);
     limits.headerLimit = 2048;
     limits.bodyLimit = 4096;
     limits.maxConnections = 32;
+    limits.ioThreads = 2;
+    limits.workers = 4;
+    limits.refusalLogInterval = std::chrono::milliseconds(0);  // every refusal its own line
     return limits;
 }
 
@@ -566,7 +569,8 @@ TEST_F(ListenerTest, BadEscapesAndBytesReachTheHandlerAsValidUtf8) {
 
 TEST_F(ListenerTest, ConnectionCapRefusesTheExtraConnectionWith503) {
     limits.maxConnections = 2;
-    limits.readTimeout = std::chrono::seconds(30);  // the held connections must not time out
+    // The held connections must not time out.
+    limits.headTimeout = limits.idleTimeout = limits.bodyTimeout = std::chrono::seconds(30);
     Start();
     std::vector<HttpClient> held;
     held.push_back(Connect());
@@ -597,7 +601,8 @@ TEST_F(ListenerTest, ConnectionCapRefusesTheExtraConnectionWith503) {
 // ---- Activation and stop ----
 
 TEST_F(ListenerTest, DeactivateClosesOpenConnectionsAndJoinsEveryThread) {
-    limits.readTimeout = std::chrono::hours(1);  // only an active stop ends these connections
+    // Only an active stop ends these connections.
+    limits.headTimeout = limits.idleTimeout = limits.bodyTimeout = std::chrono::hours(1);
     const std::size_t threadsBefore = test::ThreadCount();
     Start();
 
@@ -685,7 +690,7 @@ TEST_F(ListenerTest, ActivateTwiceRestarts) {
 // ---- Soak ----
 
 TEST_F(ListenerTest, ManyRequestsLeaveNoDescriptorOrThreadBehind) {
-    limits.readTimeout = std::chrono::seconds(5);
+    limits.headTimeout = limits.idleTimeout = limits.bodyTimeout = std::chrono::seconds(5);
     limits.maxConnections = 64;
     const std::size_t filesBefore = test::OpenFileCount();
     const std::size_t threadsBefore = test::ThreadCount();
@@ -730,8 +735,9 @@ TEST_F(ListenerTest, ManyRequestsLeaveNoDescriptorOrThreadBehind) {
     EXPECT_EQ(HandlerCalls(), static_cast<std::size_t>(kThreads * kPerThread));
     EXPECT_EQ(events.Count("FEIL:"), 0u);
 
-    // While active only the accept thread stays once the connections have ended.
-    EXPECT_TRUE(test::WaitUntil([&] { return test::ThreadCount() <= threadsBefore + 1; }))
+    // While active, only the fixed I/O and worker threads run: none per connection.
+    const std::size_t fixedThreads = limits.ioThreads + limits.workers;
+    EXPECT_TRUE(test::WaitUntil([&] { return test::ThreadCount() <= threadsBefore + fixedThreads; }))
         << test::ThreadCount() << " threads, " << threadsBefore << " before";
     listener->Deactivate();
     EXPECT_TRUE(test::WaitUntil([&] { return test::ThreadCount() <= threadsBefore; }));

@@ -219,7 +219,8 @@ protected:
 
     TlsListenerTest() {
         ListenerLimits limits;
-        limits.readTimeout = std::chrono::seconds(2);
+        limits.headTimeout = limits.idleTimeout = limits.bodyTimeout = std::chrono::seconds(2);
+        limits.refusalLogInterval = std::chrono::milliseconds(0);  // every refusal its own line
         listener = std::make_unique<Listener>(
             logger, state,
             [this](const HttpRequest& request) {

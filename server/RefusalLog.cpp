@@ -1,0 +1,44 @@
+#include "server/RefusalLog.h"
+
+namespace tavlesrv {
+
+RefusalLog::RefusalLog(ServerLogger& logger, ServerState& state, Clock::duration interval)
+    : m_logger(logger), m_state(state), m_interval(interval) {}
+
+void RefusalLog::Report(const std::string& kind, const std::string& text) {
+    std::lock_guard lock(m_mutex);
+    const Clock::time_point now = Clock::now();
+    Kind& entry = m_kinds[kind];
+    ++entry.total;
+    if (entry.lastLine != Clock::time_point{} && now - entry.lastLine < m_interval) {
+        ++entry.unwritten;
+        return;
+    }
+    FlushLocked(now);
+    m_logger.ServerLog(m_state.RequestCounter.load(), "FEIL: " + text);
+    entry.lastLine = now;
+}
+
+void RefusalLog::Flush() {
+    std::lock_guard lock(m_mutex);
+    FlushLocked(Clock::now());
+}
+
+void RefusalLog::FlushLocked(Clock::time_point now) {
+    for (auto& [kind, entry] : m_kinds) {
+        if (entry.unwritten == 0 || now - entry.lastLine < m_interval) continue;
+        m_logger.ServerLog(m_state.RequestCounter.load(),
+                           "FEIL: " + kind + ": " + std::to_string(entry.unwritten) +
+                               " til sidan førre melding");
+        entry.unwritten = 0;
+        entry.lastLine = now;
+    }
+}
+
+std::uint64_t RefusalLog::Count(const std::string& kind) const {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_kinds.find(kind);
+    return found == m_kinds.end() ? 0 : found->second.total;
+}
+
+}  // namespace tavlesrv
