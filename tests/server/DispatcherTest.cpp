@@ -1,5 +1,6 @@
 #include "server/Dispatcher.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -186,6 +187,29 @@ TEST_F(DispatcherTest, StaticFilesOffProducesNothing) {
     const HttpResponse response = Get("/hello.txt");
     EXPECT_FALSE(response.Produced());
     EXPECT_EQ(events.Lines().back(), " (1) Forespørsel ferdig.");
+}
+
+// A named pipe or a folder in the HTTP root must not hold the request (opening a pipe for
+// reading would wait for a writer for ever) and the log names the true reason.
+TEST_F(DispatcherTest, OnlyRegularFilesAreSentFromTheHttpRoot) {
+    state.ServeFiles = true;
+    ASSERT_EQ(::mkfifo((dir.folder() + "www/pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string target;
+        std::string reason;
+    };
+    int number = 0;
+    for (const Case& c : {Case{"/pipe", "ikkje ei vanleg fil (namngjeven røyr)"},
+                          Case{"/sub", "Is a directory"}}) {
+        const HttpResponse response = Get(c.target);
+        const std::string prefix = " (" + std::to_string(++number) + ") ";
+        EXPECT_FALSE(response.Produced()) << c.target;
+        const Lines lines = events.Lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], prefix + "FEIL! Fila blei ikkje sendt til klient.");
+        EXPECT_EQ(lines.back(),
+                  prefix + "Kan ikkje opne fila " + dir.folder() + "www" + c.target + ": " + c.reason);
+    }
 }
 
 TEST_F(DispatcherTest, AMissingStaticFileIsLoggedAndProducesNothing) {

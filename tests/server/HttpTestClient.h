@@ -138,6 +138,14 @@ inline UniqueFd ConnectTcp(const std::string& address, std::uint16_t port) {
     timeout.tv_sec = kDeadline.count();
     ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    // Another loopback address is also the client's own, so the server sees a second
+    // client (the kernel would otherwise send from 127.0.0.1).
+    if (family == AF_INET && address.starts_with("127.") && address != "127.0.0.1") {
+        sockaddr_in local = *reinterpret_cast<sockaddr_in*>(&storage);
+        local.sin_port = 0;
+        if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+            return UniqueFd();
+    }
     if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&storage), length) != 0) fd.reset();
     return fd;
 }
