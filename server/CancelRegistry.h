@@ -22,6 +22,7 @@ public:
         Registration(const Registration&) = delete;
         Registration& operator=(const Registration&) = delete;
         void Reset() noexcept;
+        bool Active() const { return m_registry != nullptr; }
 
     private:
         friend class CancelRegistry;

@@ -1,10 +1,12 @@
 #include "server/MySql.h"
 
 #include <errmsg.h>
+#include <poll.h>
 #include <mysql.h>
 #include <mysqld_error.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <mutex>
@@ -54,6 +56,28 @@ bool ParseDouble(std::string_view text, double& value) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     return error == std::errc() && stop == end && std::isfinite(value);
+}
+
+// Waits for what a step of the non-blocking client asks for; what happened, in its terms.
+int WaitForSocket(MYSQL* handle, int wanted) {
+    pollfd poll{};
+    poll.fd = mysql_get_socket(handle);
+    if ((wanted & MYSQL_WAIT_READ) != 0) poll.events |= POLLIN;
+    if ((wanted & MYSQL_WAIT_WRITE) != 0) poll.events |= POLLOUT;
+    if ((wanted & MYSQL_WAIT_EXCEPT) != 0) poll.events |= POLLPRI;
+    const int timeout = (wanted & MYSQL_WAIT_TIMEOUT) != 0
+                            ? static_cast<int>(mysql_get_timeout_value_ms(handle))
+                            : -1;
+    int ready = 0;
+    do {
+        ready = ::poll(&poll, 1, timeout);
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0) return MYSQL_WAIT_TIMEOUT;
+    int happened = 0;
+    if ((poll.revents & (POLLIN | POLLHUP | POLLERR)) != 0) happened |= MYSQL_WAIT_READ;
+    if ((poll.revents & (POLLOUT | POLLHUP | POLLERR)) != 0) happened |= MYSQL_WAIT_WRITE;
+    if ((poll.revents & POLLPRI) != 0) happened |= MYSQL_WAIT_EXCEPT;
+    return happened;
 }
 
 bool ConnectionLost(unsigned code) {
@@ -205,13 +229,32 @@ void MySqlConnection::Connect(const std::string& host, const std::string& user,
     if (m_cancelRegistry != nullptr && m_cancelRegistry->Cancelled())
         throw MySqlError("Dokumenttenaren stoggar; ingen ny tilkopling til databasen", 0);
     const HostAndPort where = SplitHostPort(host);
-    if (mysql_real_connect(handle, where.host.c_str(), user.c_str(), password.c_str(),
-                           database.empty() ? nullptr : database.c_str(), where.port,
-                           unixSocket.empty() ? nullptr : unixSocket.c_str(), 0) == nullptr) {
-        ThrowLastError();
+    const char* const name = database.empty() ? nullptr : database.c_str();
+    const char* const socketPath = unixSocket.empty() ? nullptr : unixSocket.c_str();
+    MYSQL* connected = nullptr;
+    if (m_cancelRegistry == nullptr) {
+        connected = mysql_real_connect(handle, where.host.c_str(), user.c_str(), password.c_str(),
+                                       name, where.port, socketPath, 0);
+    } else {
+        // Step by step, so the socket is registered while the server is still being waited
+        // for: a server that accepts and never answers cannot hold a stop either.
+        mysql_options(handle, MYSQL_OPT_NONBLOCK, nullptr);
+        int status = mysql_real_connect_start(&connected, handle, where.host.c_str(), user.c_str(),
+                                              password.c_str(), name, where.port, socketPath, 0);
+        int registered = -1;
+        while (status != 0) {
+            const int socket = mysql_get_socket(handle);
+            if (socket != registered) {
+                m_cancelRegistration = m_cancelRegistry->Register(socket);
+                registered = socket;
+            }
+            status = mysql_real_connect_cont(&connected, handle, WaitForSocket(handle, status));
+        }
+        if (connected == nullptr) m_cancelRegistration.Reset();
     }
+    if (connected == nullptr) ThrowLastError();
     m_connected = true;
-    if (m_cancelRegistry != nullptr)
+    if (m_cancelRegistry != nullptr && !m_cancelRegistration.Active())
         m_cancelRegistration = m_cancelRegistry->Register(mysql_get_socket(handle));
 }
 

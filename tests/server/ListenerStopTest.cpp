@@ -1,6 +1,9 @@
 // Stopping the listener while a request waits on the database: the stop cancels the call
 // instead of waiting for the database.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <fstream>
@@ -104,6 +107,35 @@ TEST_F(ListenerStopTest, AStopEndsARequestBlockedInTheDatabaseAtOnce) {
     const auto reply = again.Request("GET", "/documentlist?days=30");
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->status, 200) << events.Dump();
+}
+
+// A database server that takes the connection and never says a word.
+TEST_F(ListenerStopTest, AStopEndsARequestWaitingForASilentDatabaseServer) {
+    UniqueFd silent(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent.get(), 8), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(silent.get(), reinterpret_cast<sockaddr*>(&address), &length);
+    store->WriteString("FIRMA_SQL", "Servername",
+                       "127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+
+    listener->Activate({{"127.0.0.1", 0}}, TlsSettings{});
+    test::HttpClient client =
+        test::HttpClient::Connect("127.0.0.1", listener->BoundPorts().at(0));
+    ASSERT_TRUE(client.Send(test::HttpClient::Format("GET", "/contactlist")));
+    ASSERT_TRUE(events.WaitFor("Kommando: GET"));
+    // The request is in its connect now (or about to be): a stop ends it either way.
+    const auto started = std::chrono::steady_clock::now();
+    listener->Deactivate();
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::seconds(8)) << "a stop waited for the connect time-out";
+    std::cout << "stop took "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
+    EXPECT_TRUE(events.WaitFor("Greier ikkje å kople til")) << events.Dump();
+    EXPECT_TRUE(client.WaitForClose());
 }
 
 }  // namespace
