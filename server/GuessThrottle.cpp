@@ -1,6 +1,7 @@
 #include "server/GuessThrottle.h"
 
 #include <thread>
+#include <utility>
 
 namespace tavlesrv {
 
