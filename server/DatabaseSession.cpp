@@ -33,6 +33,9 @@ DatabaseSession::DatabaseSession(RequestContext& context, ServerLogger& logger,
         m_logger.ServerLog(0, "Greier ikkje å kople til " + who);
     }
     context.LoggedIn = context.User == user && context.Password == password;
+    // Naming an account and missing it is a guess; a visitor with no credentials is not.
+    if (!context.LoggedIn && !(context.User.empty() && context.Password.empty()))
+        context.WrongGuess = true;
 }
 
 DatabaseSession::~DatabaseSession() {

@@ -1,14 +1,16 @@
 #include "server/Dispatcher.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 
+#include "base/FileIO.h"
 #include "server/BuiltinPictures.h"
 #include "server/FileSender.h"
+#include "server/LogText.h"
 #include "server/StartPage.h"
-#include "base/FileIO.h"
 
 namespace tavlesrv {
 
@@ -28,7 +30,10 @@ void RunRoute(const std::function<void(RequestContext&)>& route, RequestContext&
 bool IsSafeStaticPath(const std::string& root, const std::string& document) {
     // Without a root every file the program can read would be reachable.
     if (root.empty()) return false;
-    if (document.find('\\') != std::string::npos || document.find('\0') != std::string::npos)
+    // Control characters too: no file of ours has them, and the path is logged as it is.
+    if (document.find('\\') != std::string::npos ||
+        std::any_of(document.begin(), document.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
         return false;
     std::size_t start = 0;
     while (start <= document.size()) {
@@ -59,10 +64,12 @@ HttpResponse Dispatcher::HTTPServerCommandGet(const HttpRequest& request) {
     HttpResponse response;
     RequestContext context{m_state.RequestCounter.fetch_add(1) + 1, request, response};
     const std::int32_t number = context.RequestNumber;
-    m_logger.ServerLog(number, "Kommando: " + request.method + " Dokument:" + request.path + "?" +
-                                   MaskQueryPasswords(request.rawQuery) + " frå " +
-                                   request.clientAddress);
-    m_logger.ServerLog(number, "URI: " + request.rawPath);
+    // Request text is escaped and cut, so no request can write a line of its own.
+    m_logger.ServerLog(number, "Kommando: " + LogText(request.method) +
+                                   " Dokument:" + LogText(request.path) + "?" +
+                                   LogText(MaskQueryPasswords(request.rawQuery)) + " frå " +
+                                   LogText(request.clientAddress));
+    m_logger.ServerLog(number, "URI: " + LogText(request.rawPath));
     m_logger.ServerLog(number, "PARAMETERE:\r\n" + ParameterLogText(request.parameters));
 
     context.Pwd = GetParam(request.parameters, "pwd");
@@ -71,12 +78,31 @@ HttpResponse Dispatcher::HTTPServerCommandGet(const HttpRequest& request) {
     context.Document = request.path;
     if (!context.Document.empty() && context.Document.front() == '/') context.Document.erase(0, 1);
 
+    const std::string& address = request.clientAddress;
+    if (!context.Pwd.empty() || !context.User.empty() || !context.Password.empty()) {
+        const auto announce = [&] {
+            m_logger.ServerLog(number, "FEIL: " + LogText(address) +
+                                           " har prøvd feil innlogging eller kode 10 gonger på "
+                                           "eitt minutt; vidare forsøk ventar eitt sekund kvar");
+        };
+        if (m_state.Guesses.Admit(address, announce) == GuessThrottle::Verdict::Refused) {
+            m_logger.ServerLog(number, "FEIL: for mange forsøk ventar alt frå " + LogText(address) +
+                                           ", svarar 503");
+            return ServiceUnavailable();
+        }
+    }
+    const auto noteWrongGuess = [&] {
+        if (context.WrongGuess) m_state.Guesses.RecordWrongTry(address);
+    };
+
     try {
         Route(context);
     } catch (const std::exception& error) {
-        m_logger.ServerLog(number, std::string("FEIL: ") + error.what());
+        noteWrongGuess();
+        m_logger.ServerLog(number, "FEIL: " + LogText(error.what()));
         return InternalError(error.what());
     }
+    noteWrongGuess();
     return response;
 }
 
@@ -129,7 +155,7 @@ void Dispatcher::ServeStaticFile(RequestContext& context) {
     const bool escapedNul = raw.find("%00") != std::string::npos;  // decoding drops it
     if (escapedNul || !IsSafeStaticPath(m_roots.HttpRoot, context.Document)) {
         m_logger.ServerLog(context.RequestNumber,
-                           "FEIL: ugyldig filsti avvist: " + context.Document);
+                           "FEIL: ugyldig filsti avvist: " + LogText(context.Document));
         return;
     }
     SendFile(context, m_logger, SendableFile{m_roots.HttpRoot + context.Document, {}});

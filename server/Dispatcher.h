@@ -27,7 +27,8 @@ public:
     Dispatcher(ServerLogger& logger, ServerState& state, SettingsStore& settings,
                const PageRoots& roots, Stylesheet& stylesheet, DatabaseRoutes routes = {});
 
-    // Errors that escape a route are answered with 500 and their text.
+    // Errors that escape a route are answered with 500 and their text. A request with
+    // credentials from an address that guessed wrong too often waits first, or gets 503.
     HttpResponse HTTPServerCommandGet(const HttpRequest& request);
 
 private:
@@ -44,8 +45,8 @@ private:
     std::time_t m_started;
 };
 
-// True when the request path stays inside the root: no ".." segment, backslash or NUL,
-// and, where it exists, it resolves to a place below the root.
+// True when the request path stays inside the root: no ".." segment, backslash or control
+// character (NUL included), and, where it exists, it resolves to a place below the root.
 bool IsSafeStaticPath(const std::string& root, const std::string& document);
 
 }  // namespace tavlesrv

@@ -2,6 +2,7 @@
 
 #include "server/DatabasePages.h"
 #include "server/FileSender.h"
+#include "server/LogText.h"
 #include "server/PageFile.h"
 
 namespace tavlesrv {
@@ -58,7 +59,7 @@ void DeliverDocument(RequestContext& context, DatabasePages& pages) {
     const std::string name(row.Value("document_name"));
     const std::string path(row.Value("document_path"));
     const long long level = row.Integer("rwx_all");
-    logger.ServerLog(number, "Fann fila " + name);
+    logger.ServerLog(number, "Fann fila " + LogText(name));
     const bool restricted = !context.LoggedIn && level != 5;
     if (restricted && path.empty()) {
         logger.ServerLog(number,
@@ -70,11 +71,14 @@ void DeliverDocument(RequestContext& context, DatabasePages& pages) {
         logger.ServerLog(number, "Fila har ikkje data (dataincluded<>1).");
         return;
     }
-    if (restricted && path != context.Pwd) return;
+    if (restricted && path != context.Pwd) {
+        if (!context.Pwd.empty()) context.WrongGuess = true;
+        return;
+    }
 
     const std::string documentFile = pages.roots.DataRoot + SafeStoredName(name, id);
-    logger.ServerLog(number,
-                     "Hentar fila " + documentFile + (path == context.Pwd ? " med kode" : ""));
+    logger.ServerLog(
+        number, "Hentar fila " + LogText(documentFile) + (path == context.Pwd ? " med kode" : ""));
     const std::string statement = "SELECT id," + column + " FROM " +
                                   BlobTableName(id, pages.storage) +
                                   " WHERE id=" + std::to_string(id);

@@ -61,6 +61,15 @@ inline HttpResponse InternalError(std::string text) {
     return response;
 }
 
+// The answer to a request that must not be served now: 503 with the listener's short body.
+inline HttpResponse ServiceUnavailable() {
+    HttpResponse response;
+    response.status = 503;
+    response.contentType = "text/html";
+    response.body = "<HTML><BODY><B>503 Service Unavailable</B></BODY></HTML>";
+    return response;
+}
+
 // One request's record, on the connection thread's stack.
 struct RequestContext {
     RequestContext(std::int32_t number, const HttpRequest& request, HttpResponse& response)
@@ -74,7 +83,8 @@ struct RequestContext {
     std::string Password;
     std::string User;
     std::string Days;
-    bool LoggedIn = false;  // the request named the database account's own user and password
+    bool LoggedIn = false;    // the request named the database account's own user and password
+    bool WrongGuess = false;  // a login or document code was given and did not match
 };
 
 }  // namespace tavlesrv

@@ -1,5 +1,6 @@
 #include "server/ListPage.h"
 
+#include "server/LogText.h"
 #include "server/PageFile.h"
 
 namespace tavlesrv {
@@ -11,7 +12,7 @@ SendableFile BuildListPage(RequestContext& context, DatabasePages& pages, const 
     PageFile page(pages.roots.DataRoot + kind.fileName);
     page.WriteLine(PageHead(kind.title));
     const std::string sql = statement(session);
-    pages.logger.ServerLog(number, "SQL: " + sql);
+    pages.logger.ServerLog(number, "SQL: " + LogText(sql));
     MySqlResult result = session.Query(sql);
     page.WriteLine(std::string("<div class=\"doclistheader\">") + kind.title + "</div>");
     if (!result.Empty()) {

@@ -2,15 +2,19 @@
 
 #include <array>
 
-#include "settings/IniDocument.h"
 #include "base/TextCodec.h"
+#include "server/LogText.h"
+#include "settings/IniDocument.h"
 
 namespace tavlesrv {
 
 namespace {
 
-constexpr std::string_view kPasswordName = "password";
+// Parameters whose values never stand in the log: the account's password and document codes.
+constexpr std::array<std::string_view, 2> kSecretNames = {"password", "pwd"};
 constexpr std::string_view kMask = "***";
+// The parameter lines of one request together; the rest are only counted.
+constexpr std::size_t kParameterLogLimit = 16 * 1024;
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -61,12 +65,17 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-bool IsPasswordName(std::string_view rawName) {
-    // Decoded before comparing, so "pass%77ord" or "PASSWORD" is caught like GetParam sees it.
-    if (rawName.size() < kPasswordName.size()) return false;
+bool IsSecretName(std::string_view name) {
+    for (const std::string_view secret : kSecretNames)
+        if (EqualsIgnoreCase(name, secret)) return true;
+    return false;
+}
+
+bool IsRawSecretName(std::string_view rawName) {
+    // Decoded before comparing, so "pass%77ord" or "PWD" is caught like GetParam sees it.
     std::string name;
     AppendDecodedBytes(name, rawName, true);
-    return EqualsIgnoreCase(name, kPasswordName);
+    return IsSecretName(name);
 }
 
 // Calls piece(text) for each non-empty "&"-separated piece of text.
@@ -128,17 +137,20 @@ std::string GetParam(const ParameterList& list, std::string_view name) {
 }
 
 std::string ParameterLogText(const ParameterList& list) {
-    std::size_t size = 0;
-    for (const Parameter& parameter : list)
-        size += parameter.name.size() + parameter.value.size() + kMask.size() + 3;
     std::string text;
-    text.reserve(size);
-    for (const Parameter& parameter : list) {
-        const bool masked =
-            !parameter.value.empty() && EqualsIgnoreCase(parameter.name, kPasswordName);
-        text += parameter.name;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (text.size() >= kParameterLogLimit) {
+            text += "... (kutta, " + std::to_string(list.size() - i) + " parametrar til)\r\n";
+            break;
+        }
+        const Parameter& parameter = list[i];
+        AppendLogText(text, parameter.name);
         text += '=';
-        text += masked ? kMask : std::string_view(parameter.value);
+        if (!parameter.value.empty() && IsSecretName(parameter.name)) {
+            text += kMask;
+        } else {
+            AppendLogText(text, parameter.value);
+        }
         text += "\r\n";
     }
     return text;
@@ -154,7 +166,7 @@ std::string MaskQueryPasswords(std::string_view rawQuery) {
         const std::string_view piece = rawQuery.substr(pos, end - pos);
         const std::size_t equals = piece.find('=');
         if (equals != std::string_view::npos && equals + 1 < piece.size() &&
-            IsPasswordName(piece.substr(0, equals))) {
+            IsRawSecretName(piece.substr(0, equals))) {
             masked.append(piece.substr(0, equals + 1));
             masked += kMask;
         } else {

@@ -39,12 +39,15 @@ std::string DecodePath(std::string_view rawPath);
 // empty when there is none.
 std::string GetParam(const ParameterList& list, std::string_view name);
 
-// The parameter lines of the request log: "name=value\r\n" for each, in order. A non-empty
-// value of a parameter named "password" (any case) is shown as "***".
+// The parameter lines of the request log: "name=value\r\n" for each, in order, name and
+// value written as LogText does (control characters escaped, long texts cut). A non-empty
+// value of a parameter named "password" or "pwd" (any case) is shown as "***". Past about
+// 16 KiB the remaining parameters are only counted: "... (kutta, N parametrar til)\r\n".
 std::string ParameterLogText(const ParameterList& list);
 
-// The query string as received, with the non-empty value of every "password" parameter
-// (name compared after decoding, any case) replaced by "***"; all else stays as written.
+// The query string as received, with the non-empty value of every "password" and "pwd"
+// parameter (name compared after decoding, any case) replaced by "***"; all else stays as
+// written.
 std::string MaskQueryPasswords(std::string_view rawQuery);
 
 }  // namespace tavlesrv

@@ -6,18 +6,21 @@
 
 namespace tavlesrv {
 
-ServerViewQueue::ServerViewQueue(std::size_t capacity)
-    : m_capacity(std::max<std::size_t>(capacity, 1)) {}
+ServerViewQueue::ServerViewQueue(std::size_t capacity, std::size_t byteCapacity)
+    : m_capacity(std::max<std::size_t>(capacity, 1)), m_byteCapacity(byteCapacity) {}
 
 void ServerViewQueue::Push(std::string line) {
     std::lock_guard lock(m_mutex);
     // One clock reading per batch, not per line.
     if (m_lines.empty() && m_dropped == 0) m_waitingSince = std::chrono::steady_clock::now();
-    if (m_lines.size() >= m_capacity) {
+    while (!m_lines.empty() &&
+           (m_lines.size() >= m_capacity || m_bytes + line.size() > m_byteCapacity)) {
+        m_bytes -= m_lines.front().size();
         m_lines.pop_front();
         ++m_dropped;
         ++m_droppedTotal;
     }
+    m_bytes += line.size();
     m_lines.push_back(std::move(line));
 }
 
@@ -27,6 +30,7 @@ ServerViewQueue::Batch ServerViewQueue::TakeAll() {
     {
         std::lock_guard lock(m_mutex);
         taken.swap(m_lines);
+        m_bytes = 0;
         batch.dropped = std::exchange(m_dropped, 0);
         batch.waitingSince = m_waitingSince;
     }
@@ -34,6 +38,11 @@ ServerViewQueue::Batch ServerViewQueue::TakeAll() {
     batch.lines.assign(std::make_move_iterator(taken.begin()),
                        std::make_move_iterator(taken.end()));
     return batch;
+}
+
+std::size_t ServerViewQueue::WaitingBytes() const {
+    std::lock_guard lock(m_mutex);
+    return m_bytes;
 }
 
 std::uint64_t ServerViewQueue::DroppedTotal() const {

@@ -10,6 +10,9 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -18,6 +21,7 @@
 #include <exception>
 #include <utility>
 
+#include "base/Clock.h"
 #include "server/VisitorAddress.h"
 #include "ui/QrCodePicture.h"
 #include "ui/QuestionDialogs.h"
@@ -39,6 +43,23 @@ QPixmap Disc(const QColor& color) {
     painter.setBrush(color);
     painter.drawEllipse(QRectF(1.5, 1.5, kSize - 3, kSize - 3));
     return pixmap;
+}
+
+// Room for the view's note on left-out lines, in characters.
+constexpr int kNoteRoom = 128;
+
+// The first of the newest lines that fit in maxLines and maxCharacters (a UTF-8 byte is at
+// most one character of the view, a line end one more).
+std::size_t FirstKept(const std::vector<std::string>& lines, std::size_t maxLines,
+                      std::size_t maxCharacters) {
+    std::size_t first = lines.size();
+    std::size_t characters = 0;
+    while (first > 0 && lines.size() - first < maxLines &&
+           characters + lines[first - 1].size() + 1 <= maxCharacters) {
+        --first;
+        characters += lines[first].size() + 1;
+    }
+    return first;
 }
 
 QToolButton* SpeedButton(const char* name, const QString& caption, QWidget* parent) {
@@ -246,16 +267,24 @@ void TfmHTTPServerMain::ViewLine(std::string line) {
 void TfmHTTPServerMain::DrainViewLines() {
     ServerViewQueue::Batch batch = m_queue.TakeAll();
     if (batch.lines.empty()) return;
-    // Only the lines the view can keep are built at all.
-    const std::size_t first =
-        batch.lines.size() > kViewLineLimit ? batch.lines.size() - kViewLineLimit : 0;
+    // Only the newest lines the view can keep are built at all; when lines are left out, a
+    // note in their place says how many.
+    std::size_t first = FirstKept(batch.lines, kViewLineLimit, kViewTextLimit);
+    const bool note = batch.dropped > 0 || first > 0;
+    if (note) first = FirstKept(batch.lines, kViewLineLimit - 1, kViewTextLimit - kNoteRoom);
     QString text;
+    if (note) {
+        text = QString::fromStdString(FormatDateTime(SystemNow()) + "  (0) " +
+                                      std::to_string(batch.dropped + first) +
+                                      " linjer blei utelatne i loggvindauget; loggfila har alle.");
+    }
     for (std::size_t i = first; i < batch.lines.size(); ++i) {
-        if (i != first) text += u'\n';
+        if (note || i != first) text += u'\n';
         text += QString::fromStdString(batch.lines[i]);
     }
     // One edit for the whole batch; the view follows the end only when it was there.
     m_logMemo->appendPlainText(text);
+    TrimView();
 
     const auto lag = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - batch.waitingSince);
@@ -263,6 +292,21 @@ void TfmHTTPServerMain::DrainViewLines() {
     ++m_viewStatistics.batches;
     m_viewStatistics.largestBatch = std::max(m_viewStatistics.largestBatch, batch.lines.size());
     m_viewStatistics.worstLag = std::max(m_viewStatistics.worstLag, lag);
+}
+
+void TfmHTTPServerMain::TrimView() {
+    QTextDocument* document = m_logMemo->document();
+    const int excess = document->characterCount() - kViewTextLimit;
+    if (excess <= 0) return;
+    // Whole lines from the top, through the one holding the last excess character.
+    const QTextBlock next = document->findBlock(excess - 1).next();
+    if (!next.isValid()) return;  // never the newest line
+    QScrollBar* scroll = m_logMemo->verticalScrollBar();
+    const bool atEnd = scroll->value() == scroll->maximum();
+    QTextCursor cursor(document);
+    cursor.setPosition(next.position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    if (atEnd) scroll->setValue(scroll->maximum());
 }
 
 void TfmHTTPServerMain::ListenerStateChanged(bool active) {

@@ -26,7 +26,9 @@ namespace tavlesrv {
 // Doc_HTTP_Server_ENABLED and activate the listener), SLETT LOGG, and the close question.
 // It is the server's ServerEvents: view lines from any thread go through a bounded queue
 // that a timer on the window thread drains in batches, so no connection thread ever waits
-// for this window; the view keeps the newest kViewLineLimit lines.
+// for this window. Queue and view are bounded in lines and in text: the view keeps the
+// newest kViewLineLimit lines within kViewTextLimit characters, and says how many lines it
+// left out when it could not keep up.
 class TfmHTTPServerMain : public TDialogSizeableForm, public ServerEvents {
     Q_OBJECT
 
@@ -34,6 +36,8 @@ public:
     static constexpr int kClientWidth = 880;
     static constexpr int kClientHeight = 488;
     static constexpr int kViewLineLimit = 5000;
+    static constexpr std::size_t kViewQueueBytes = 4 * 1024 * 1024;
+    static constexpr int kViewTextLimit = 2 * 1024 * 1024;  // characters, about 4 MiB
     static constexpr int kDrainIntervalMs = 100;
     static constexpr int kAddressPanelWidth = 176;
     static constexpr const char* kCloseQuestion =
@@ -119,11 +123,13 @@ private:
     // listenerChanged: the listener has just (not) started, so the address panel follows.
     void SetButtons(bool active, bool listenerChanged = true);
     void ShowErrorBox(const QString& text);
+    // Removes the oldest lines until the view holds at most kViewTextLimit characters.
+    void TrimView();
     // Hands the wanted cursor to the window thread.
     void AskForCursor(bool databaseWait);
 
     Options m_options;
-    ServerViewQueue m_queue{kViewLineLimit};
+    ServerViewQueue m_queue{kViewLineLimit, kViewQueueBytes};
     ViewStatistics m_viewStatistics;
     std::atomic<bool> m_cursorPending{false};
     std::atomic<bool> m_databaseWaitWanted{false};

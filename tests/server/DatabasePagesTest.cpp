@@ -42,6 +42,7 @@ protected:
         std::string page;
         Lines log;
         bool loggedIn = false;
+        bool wrongGuess = false;
     };
 
     // A request with its parameters and credentials, as dispatch hands it to a page.
@@ -65,6 +66,7 @@ protected:
         if (answer.file.opened.valid()) answer.page = test::ReadRest(answer.file.opened.get());
         answer.log = events.Lines();
         answer.loggedIn = test.context.LoggedIn;
+        answer.wrongGuess = test.context.WrongGuess;
         return answer;
     }
 
@@ -73,6 +75,7 @@ protected:
         bool sent = false;
         std::string bytes;
         Lines log;
+        bool wrongGuess = false;
     };
     Delivery Deliver(const std::string& query) {
         TestRequest test(query);
@@ -82,6 +85,7 @@ protected:
         delivery.sent = test.response.file.valid();
         if (delivery.sent) delivery.bytes = test::ReadRest(test.response.file.get());
         delivery.log = events.Lines();
+        delivery.wrongGuess = test.context.WrongGuess;
         return delivery;
     }
 
@@ -277,6 +281,20 @@ TEST_F(DatabasePagesTest, WrongCasePasswordIsAnonymousAndEmptyAccountIsLoggedIn)
         EXPECT_FALSE(Build(BuildContactList, "user=" + User() + "&password=" + upper).loggedIn);
     }
     EXPECT_TRUE(Build(BuildContactList, Login()).loggedIn);
+}
+
+// What counts towards slowing an address down: a named account that does not match, a
+// code that does not open its document; never a visitor without credentials.
+TEST_F(DatabasePagesTest, WrongLoginsAndCodesAreMarkedAsGuesses) {
+    Run(kDocuments);
+    EXPECT_FALSE(Build(BuildContactList, "").wrongGuess);
+    EXPECT_FALSE(Build(BuildContactList, Login()).wrongGuess);
+    EXPECT_TRUE(Build(BuildContactList, "user=" + User() + "&password=feil").wrongGuess);
+    EXPECT_TRUE(Build(BuildContactList, "user=ukjend").wrongGuess);
+    EXPECT_FALSE(Deliver("id=3&pwd=kode1").wrongGuess);
+    EXPECT_TRUE(Deliver("id=3&pwd=KODE1").wrongGuess);
+    EXPECT_FALSE(Deliver("id=3").wrongGuess);
+    EXPECT_FALSE(Deliver("id=1&pwd=feil").wrongGuess);  // public: the code is not looked at
 }
 
 TEST_F(DatabasePagesTest, ADatabaseThatIsDownEndsTheRequestWithItsError) {

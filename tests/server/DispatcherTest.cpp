@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "server/FileSender.h"
@@ -44,7 +46,7 @@ protected:
     void TearDown() override { fs::current_path(previousFolder); }
 
     HttpResponse Get(const std::string& target, const std::string& method = "GET",
-                     const std::string& formBody = "") {
+                     const std::string& formBody = "", const std::string& address = "10.0.0.5") {
         HttpRequest request;
         request.method = method;
         request.target = target;
@@ -52,7 +54,7 @@ protected:
         request.rawPath = target.substr(0, question);
         if (question != std::string::npos) request.rawQuery = target.substr(question + 1);
         request.path = DecodePath(request.rawPath);
-        request.clientAddress = "10.0.0.5";
+        request.clientAddress = address;
         if (!formBody.empty())
             AppendParameters(request.parameters, formBody, ParameterCharset::Utf8);
         AppendParameters(request.parameters, request.rawQuery, ParameterCharset::Utf8);
@@ -89,6 +91,45 @@ TEST_F(DispatcherTest, WritesTheThreeRequestLinesWithPasswordsMasked) {
     EXPECT_EQ(lines[1], " (1) URI: /documentlist");
     EXPECT_EQ(lines[2], " (1) PARAMETERE:\r\nText=a b\r\nuser=kari\r\npassword=***\r\n");
     EXPECT_EQ(calls, Lines{"documentlist:kari"});
+}
+
+TEST_F(DispatcherTest, DocumentCodesAreMaskedLikePasswords) {
+    Get("/documentlist?PWD=kode1&Pwd=&text=x", "POST", "pwd=kode2&pw=synleg");
+    const Lines lines = events.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0],
+              " (1) Kommando: POST Dokument:/documentlist?PWD=***&Pwd=&text=x frå 10.0.0.5");
+    EXPECT_EQ(lines[2],
+              " (1) PARAMETERE:\r\npwd=***\r\npw=synleg\r\nPWD=***\r\nPwd=\r\ntext=x\r\n");
+}
+
+// Decoded CR LF in the path and the parameters, and a terminal escape: each request still
+// writes exactly its own lines, and each line is one line.
+TEST_F(DispatcherTest, RequestTextCannotForgeALogLine) {
+    state.ServeFiles = true;
+    Get("/a%0D%0A%20(1)%20Kommando:%20GET%20Dokument:/admin?"
+        "text=x%0D%0A%20(9)%20Kommando:%20GET&user=%1B[2J");
+    EXPECT_EQ(
+        events.Lines(),
+        (Lines{" (1) Kommando: GET Dokument:/a\\r\\n (1) Kommando: GET Dokument:/admin?"
+               "text=x%0D%0A%20(9)%20Kommando:%20GET&user=%1B[2J frå 10.0.0.5",
+               " (1) URI: /a%0D%0A%20(1)%20Kommando:%20GET%20Dokument:/admin",
+               " (1) PARAMETERE:\r\ntext=x\\r\\n (9) Kommando: GET\r\nuser=\\x1b[2J\r\n",
+               " (1) Forespørsel ferdig.",
+               " (1) FEIL: ugyldig filsti avvist: a\\r\\n (1) Kommando: GET Dokument:/admin"}));
+}
+
+TEST_F(DispatcherTest, LongRequestTextIsCutInTheLog) {
+    const std::string value(1 << 20, 'v');
+    Get("/documentlist?text=" + value);
+    const Lines lines = events.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], " (1) Kommando: GET Dokument:/documentlist?text=" + std::string(2043, 'v') +
+                            "... (kutta, 1048581 bytes) frå 10.0.0.5");
+    EXPECT_EQ(lines[2], " (1) PARAMETERE:\r\ntext=" + std::string(2048, 'v') +
+                            "... (kutta, 1048576 bytes)\r\n");
+    // The route still gets the whole value.
+    EXPECT_EQ(calls, Lines{"documentlist:"});
 }
 
 TEST_F(DispatcherTest, NumbersEveryRequest) {
@@ -225,14 +266,91 @@ TEST_F(DispatcherTest, AMissingStaticFileIsLoggedAndProducesNothing) {
 TEST_F(DispatcherTest, PathsLeadingOutOfTheRootAreRefused) {
     state.ServeFiles = true;
     fs::create_symlink(dir.path() / "outside.txt", dir.path() / "www/link.txt");
-    for (const char* target : {"/../outside.txt", "/sub/../../outside.txt", "/%2E%2E/outside.txt",
-                               "/sub%5C..%5C..%5Coutside.txt", "/hello.txt%00.png", "/link.txt"}) {
+    for (const char* target :
+         {"/../outside.txt", "/sub/../../outside.txt", "/%2E%2E/outside.txt",
+          "/sub%5C..%5C..%5Coutside.txt", "/hello.txt%00.png", "/link.txt", "/hello%0D%0A.txt"}) {
         const HttpResponse response = Get(target);
         EXPECT_FALSE(response.Produced()) << target;
         EXPECT_TRUE(events.Lines().back().starts_with(
             " (" + std::to_string(state.RequestCounter.load()) + ") FEIL: "))
             << target << ": " << events.Lines().back();
     }
+}
+
+// Document codes guessed from one address: the routes say which tries were wrong.
+class DispatcherGuessTest : public DispatcherTest {
+protected:
+    void SetUp() override {
+        DispatcherTest::SetUp();
+        routes.document = [this](RequestContext& context) {
+            calls.push_back("document");
+            if (context.Pwd != "rett") context.WrongGuess = true;
+        };
+        GuessThrottle::Options options;
+        options.sleep = [this](std::chrono::milliseconds) { whileWaiting(); };
+        guessState = std::make_unique<ServerState>(std::move(options));
+        dispatcher =
+            std::make_unique<Dispatcher>(logger, *guessState, *store, roots, *stylesheet, routes);
+    }
+
+    std::size_t Count(const std::string& text) {
+        const Lines lines = events.Lines();
+        return static_cast<std::size_t>(
+            std::count_if(lines.begin(), lines.end(),
+                          [&](const auto& line) { return line.find(text) != std::string::npos; }));
+    }
+
+    std::function<void()> whileWaiting = [] {};
+    std::unique_ptr<ServerState> guessState;
+};
+
+TEST_F(DispatcherGuessTest, TenWrongCodesSlowTheAddressDownWithOneLine) {
+    int waits = 0;
+    whileWaiting = [&] { ++waits; };
+    for (int i = 0; i < 10; ++i) Get("/document?id=3&pwd=feil" + std::to_string(i));
+    EXPECT_EQ(waits, 0);
+
+    const std::string slowed =
+        "FEIL: 10.0.0.5 har prøvd feil innlogging eller kode 10 gonger på eitt minutt; vidare "
+        "forsøk ventar eitt sekund kvar";
+    Get("/document?id=3&pwd=feil10");
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(events.Lines().at(3), " (11) " + slowed);
+    // Every further try waits, the right one too, with no more lines about it.
+    Get("/document?id=3&pwd=rett");
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(Count(slowed), 0u);
+    // Requests without credentials, and other addresses, go at once.
+    Get("/document?id=3");
+    Get("/document?id=3&pwd=feil", "GET", "", "10.0.0.6");
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(calls.size(), 14u);
+}
+
+TEST_F(DispatcherGuessTest, AThirdWaitingTryIsRefusedWith503) {
+    for (int i = 0; i < 10; ++i) Get("/document?id=3&pwd=feil");
+    // While one try waits a second starts, and while that waits a third.
+    int depth = 0;
+    std::vector<HttpResponse> inner;
+    Lines innerLines;
+    whileWaiting = [&] {
+        if (++depth > 2) return;
+        HttpRequest request;
+        request.method = "GET";
+        request.path = "/document";
+        request.clientAddress = "10.0.0.5";
+        AppendParameters(request.parameters, "id=3&pwd=feil", ParameterCharset::Utf8);
+        inner.push_back(dispatcher->HTTPServerCommandGet(request));
+    };
+    calls.clear();
+    Get("/document?id=3&pwd=feil");
+    ASSERT_EQ(inner.size(), 2u);
+    EXPECT_EQ(inner[1].status, 200u);  // the second waited; the third was refused inside it
+    EXPECT_EQ(inner[0].status, 503u);
+    EXPECT_EQ(inner[0].body.value_or(""),
+              "<HTML><BODY><B>503 Service Unavailable</B></BODY></HTML>");
+    EXPECT_EQ(Count("(13) FEIL: for mange forsøk ventar alt frå 10.0.0.5, svarar 503"), 1u);
+    EXPECT_EQ(calls.size(), 2u);  // the refused one never reached its route
 }
 
 TEST_F(DispatcherTest, AnErrorInARouteIsAnsweredWith500AndItsText) {

@@ -107,6 +107,27 @@ TEST(RequestParameters, LogTextListsEveryLineAndMasksPasswords) {
     EXPECT_EQ(ParameterLogText({}), "");
 }
 
+TEST(RequestParameters, LogTextMasksCodesAndEscapesEachNameAndValue) {
+    const ParameterList list{{"pwd", "kode1"}, {"PWD", ""}, {"pwds", "z"}, {"a\r\nb", "c\x1b[0m"}};
+    EXPECT_EQ(ParameterLogText(list), "pwd=***\r\nPWD=\r\npwds=z\r\na\\r\\nb=c\\x1b[0m\r\n");
+}
+
+// Many long values: each is cut, and past about 16 KiB the rest are only counted.
+TEST(RequestParameters, LogTextOfManyLongValuesIsBounded) {
+    const ParameterList list(100, Parameter{"t", std::string(5000, 'x')});
+    const std::string line = "t=" + std::string(2048, 'x') + "... (kutta, 5000 bytes)\r\n";
+    std::string expected;
+    while (expected.size() < 16 * 1024) expected += line;
+    const std::size_t shown = expected.size() / line.size();
+    expected += "... (kutta, " + std::to_string(100 - shown) + " parametrar til)\r\n";
+    EXPECT_EQ(ParameterLogText(list), expected);
+    EXPECT_EQ(ParameterLogText(ParameterList(8, Parameter{"t", std::string(5000, 'x')})), [&] {
+        std::string all;
+        for (int i = 0; i < 8; ++i) all += line;
+        return all;
+    }());
+}
+
 struct QueryCase {
     std::string_view raw;
     std::string_view masked;
@@ -127,7 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
                       QueryCase{"user=ola&days=7", "user=ola&days=7"},
                       QueryCase{"password", "password"}, QueryCase{"password=", "password="},
                       QueryCase{"passwords=x&mypassword=y", "passwords=x&mypassword=y"},
-                      QueryCase{"&&password=x&", "&&password=***&"}, QueryCase{"", ""}));
+                      QueryCase{"&&password=x&", "&&password=***&"}, QueryCase{"", ""},
+                      QueryCase{"id=3&pwd=kode1&PWD=k&p%77d=k", "id=3&pwd=***&PWD=***&p%77d=***"},
+                      QueryCase{"pwd=&pwds=x&pw=y", "pwd=&pwds=x&pw=y"}));
 
 struct PathCase {
     std::string_view raw;

@@ -1,8 +1,8 @@
 #include "ui/ServerViewQueue.h"
 
 #include <QtTest>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +23,7 @@ class ServerViewQueueTest : public QObject {
 private slots:
     void keepsOrderAndDropsOldestBeyondCapacity_data();
     void keepsOrderAndDropsOldestBeyondCapacity();
+    void aFloodOfLongLinesKeepsTheByteBound();
     void droppedCountStartsAgainAfterATake();
     void waitingSinceIsTheOldestPush();
     void manyThreadsLoseNothingBelowTheBound_data();
@@ -59,6 +60,43 @@ void ServerViewQueueTest::keepsOrderAndDropsOldestBeyondCapacity() {
     QCOMPARE(batch.dropped, static_cast<std::uint64_t>(dropped));
     QCOMPARE(queue.DroppedTotal(), static_cast<std::uint64_t>(dropped));
     QVERIFY(queue.TakeAll().lines.empty());
+}
+
+void ServerViewQueueTest::aFloodOfLongLinesKeepsTheByteBound() {
+    constexpr std::size_t kBound = 64 * 1024;
+    ServerViewQueue queue(1000, kBound);
+    // Lines of 10 kB from eight threads at once: never more than the bound waits.
+    std::atomic<std::size_t> most{0};
+    {
+        std::vector<std::jthread> writers;
+        for (int t = 0; t < 8; ++t)
+            writers.emplace_back([&queue, &most, t] {
+                for (int i = 0; i < 200; ++i) {
+                    std::string line = Line(t, i);
+                    line.resize(10'000, 'x');
+                    queue.Push(std::move(line));
+                    std::size_t waiting = queue.WaitingBytes();
+                    std::size_t seen = most.load();
+                    while (waiting > seen && !most.compare_exchange_weak(seen, waiting)) {
+                    }
+                }
+            });
+    }
+    QVERIFY(most.load() <= kBound);
+    const ServerViewQueue::Batch batch = queue.TakeAll();
+    std::size_t bytes = 0;
+    for (const std::string& line : batch.lines) bytes += line.size();
+    QVERIFY(bytes <= kBound);
+    QCOMPARE(batch.lines.size(), kBound / 10'000);
+    QCOMPARE(batch.dropped + batch.lines.size(), 1600u);
+    QCOMPARE(queue.WaitingBytes(), 0u);
+
+    // One line longer than the bound is kept, alone.
+    queue.Push("short");
+    queue.Push(std::string(kBound + 1, 'y'));
+    const ServerViewQueue::Batch alone = queue.TakeAll();
+    QCOMPARE(alone.lines.size(), 1u);
+    QCOMPARE(alone.dropped, 1u);
 }
 
 void ServerViewQueueTest::droppedCountStartsAgainAfterATake() {

@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/Log.h"
+#include "base/LogHook.h"
 #include "server/Listener.h"
 #include "server/ListenerActivation.h"
 #include "server/ServerLog.h"
-#include "base/Log.h"
-#include "base/LogHook.h"
 #include "tests/ui/DialogTestBench.h"
 #include "tests/ui/ModalAnswer.h"
 #include "tests/ui/QrDecode.h"
@@ -101,6 +101,7 @@ private slots:
     void clearEmptiesOnlyTheView();
     void linesFromManyThreadsKeepTheirOrder();
     void viewKeepsTheNewestLines();
+    void aFloodOfLongLinesKeepsTheByteBounds();
     void errorsAndCursorReachTheWindowThread();
     void closeQuestion_data();
     void closeQuestion();
@@ -440,7 +441,10 @@ void TfmHTTPServerMainTest::viewKeepsTheNewestLines() {
     QCOMPARE(window.DroppedViewLines(), 1000u);
     window.DrainViewLines();
     QCOMPARE(ViewLines().size(), kLimit);
-    QCOMPARE(ViewLines().first(), QString("line 1000"));
+    // The note on what was left out takes the place of one more line.
+    QCOMPARE(ViewTexts().first(), QString(" (0) 1001 linjer blei utelatne i loggvindauget; "
+                                          "loggfila har alle."));
+    QCOMPARE(ViewLines()[1], QString("line 1001"));
     QCOMPARE(ViewLines().last(), QString("line %1").arg(kLimit + 999));
     const TfmHTTPServerMain::ViewStatistics statistics = window.TakeViewStatistics();
     QCOMPARE(statistics.linesShown, std::uint64_t(kLimit));
@@ -454,6 +458,45 @@ void TfmHTTPServerMainTest::viewKeepsTheNewestLines() {
     QCOMPARE(ViewLines().size(), kLimit);
     QCOMPARE(ViewLines().first(), QString("line 1010"));
     QCOMPARE(window.TakeViewStatistics().linesShown, 10u);
+}
+
+// Lines of 100 KB each, far more than the queue and the view may hold: both stay within
+// their byte bounds, the newest lines are shown whole and the view says once per batch how
+// many it left out.
+void TfmHTTPServerMainTest::aFloodOfLongLinesKeepsTheByteBounds() {
+    constexpr std::size_t kLineLength = 100 * 1000;
+    TfmHTTPServerMain& window = MakeWindow();
+    const auto longLine = [&](int i) {
+        const std::string number = "long " + std::to_string(i) + " ";
+        return number + std::string(kLineLength - number.size(), 'x');
+    };
+    for (int i = 0; i < 100; ++i) window.ViewLine(longLine(i));
+    // 41 lines fit in 4 MiB: the oldest 59 gave way.
+    QCOMPARE(window.DroppedViewLines(), 59u);
+    window.DrainViewLines();
+
+    const QStringList lines = ViewLines();
+    qint64 characters = 0;
+    for (const QString& line : lines) characters += line.size() + 1;
+    QVERIFY2(characters <= TfmHTTPServerMain::kViewTextLimit,
+             qPrintable(QString::number(characters)));
+    // 20 lines fit in the view's two million characters beside the note.
+    QCOMPARE(lines.size(), 21);
+    QCOMPARE(lines.first().mid(kStampLength),
+             QString(" (0) 80 linjer blei utelatne i loggvindauget; loggfila har alle."));
+    QCOMPARE(lines.last().toStdString(), longLine(99));
+
+    // A second flood pushes the first one's lines out of the view, whole lines at a time.
+    for (int i = 100; i < 200; ++i) window.ViewLine(longLine(i));
+    window.DrainViewLines();
+    const QStringList after = ViewLines();
+    characters = 0;
+    for (const QString& line : after) characters += line.size() + 1;
+    QVERIFY(characters <= TfmHTTPServerMain::kViewTextLimit);
+    QCOMPARE(after.last().toStdString(), longLine(199));
+    QCOMPARE(after.filter("linjer blei utelatne").size(), 1);
+    for (const QString& line : after)
+        QVERIFY(line.contains("linjer blei utelatne") || line.size() == int(kLineLength));
 }
 
 void TfmHTTPServerMainTest::errorsAndCursorReachTheWindowThread() {
@@ -543,7 +586,6 @@ void TfmHTTPServerMainTest::closeAsksTheRealQuestion() {
     QVERIFY(countsDown);
     QVERIFY(window.isVisible());
 }
-
 
 void TfmHTTPServerMainTest::addressCodeFollowsTheListener() {
     // A port that was free a moment ago; the address must carry a real port.

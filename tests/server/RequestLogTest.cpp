@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/Environment.h"
+#include "base/Log.h"
+#include "base/LogHook.h"
+#include "base/TextCodec.h"
+#include "server/DocumentServer.h"
+#include "tests/server/DatabaseFixture.h"
+#include "tests/server/HttpTestClient.h"
+#include "tests/support/TempDir.h"
+
+namespace tavlesrv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HttpClient;
+
+// The whole server (listener, dispatch, database pages) on loopback over the test database,
+// with its log file: what a hostile request leaves in the log.
+class RequestLogTest : public test::DatabaseFixture {
+protected:
+    void SetUp() override {
+        test::DatabaseFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        fs::create_directories(dir.path() / "data");
+        fs::create_directories(dir.path() / "www");
+        environment = std::make_unique<Environment>([this](const std::string& name) {
+            return name == "APPDATA" ? std::optional<std::string>(dir.folder() + "appdata")
+                                     : std::nullopt;
+        });
+        SettingsContext context;
+        context.environment = environment.get();
+        store = std::make_unique<SettingsStore>(std::move(context));
+        store->OpenSettings(dir.folder() + "solbrekk.ini");
+        store->PutSettingBool("Doc_HTTP_Server_ENABLED", true);
+        store->PutSetting("Doc_HTTP_Server_IP", "127.0.0.1");
+        store->PutSetting("Doc_DATA_Server_root_folder", dir.folder() + "data/");
+        store->PutSetting("Doc_HTTP_Server_root_folder", dir.folder() + "www/");
+        store->WriteString("FIRMA_SQL", "Servername", ServerAddress());
+        store->WriteString("FIRMA_SQL", "Database", DatabaseName());
+        store->WriteString("FIRMA_SQL", "Username", User());
+        store->WriteString("FIRMA_SQL", "Password", Password());
+        Run("CREATE TABLE contact (id INT AUTO_INCREMENT PRIMARY KEY, rwx_all INT, realname "
+            "VARCHAR(80), email VARCHAR(80), mobilephone VARCHAR(20), internalphone VARCHAR(20), "
+            "homephone VARCHAR(20))");
+
+        Log::Options logOptions;
+        logOptions.flushInterval = std::chrono::milliseconds(0);
+        logOptions.logFolder = [this] { return dir.folder(); };
+        log = std::make_unique<Log>(logOptions);
+        SetProcessLog(log.get());
+        folders = std::make_unique<FolderRegistry>(*store, *environment, nullptr);
+        server = std::make_unique<DocumentServer>(*store, *folders, *log, events);
+        ASSERT_TRUE(server->Activate());
+        port = server->GetListener().BoundPorts().at(0);
+    }
+
+    void TearDown() override {
+        server.reset();
+        SetProcessLog(nullptr);
+        test::DatabaseFixture::TearDown();
+    }
+
+    // The log file's lines as the operator reads them (CR LF ends, Windows-1252).
+    std::vector<std::string> LogFileLines() {
+        EXPECT_TRUE(log->SaveLog());
+        return test::SplitCrLf(cp1252ToUtf8(test::ReadFileBytes(log->LogFileName())));
+    }
+
+    // A client whose connection comes from the given loopback address.
+    HttpClient ConnectFrom(const std::string& source) {
+        UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source.c_str(), &address.sin_addr);
+        if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return HttpClient(nullptr);
+        ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        address.sin_port = htons(port);
+        if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return HttpClient(nullptr);
+        return HttpClient(std::make_unique<test::SocketTransport>(std::move(fd)));
+    }
+
+    test::TempDir dir;
+    test::RecordingEvents events;
+    std::unique_ptr<Environment> environment;
+    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<Log> log;
+    std::unique_ptr<FolderRegistry> folders;
+    std::unique_ptr<DocumentServer> server;
+    std::uint16_t port = 0;
+};
+
+TEST_F(RequestLogTest, AForgedLineInAFormFieldStaysInsideItsOwnLine) {
+    HttpClient client = HttpClient::Connect("127.0.0.1", port);
+    const auto reply = client.Request(
+        "POST", "/contactlist?pwd=kode1", {"Content-Type: application/x-www-form-urlencoded"},
+        "text=x%0D%0A%20(1)%20Kommando:%20GET%20Dokument:/admin%20fr%C3%A5%2010.0.0.99%1B[2J"
+        "&password=hemmeleg");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, 200);
+
+    // Every line of the file that starts as a request's first line is the one real request.
+    const std::regex commandLine(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d  \(\d+\) Kommando:.*)");
+    std::vector<std::string> commands;
+    bool parameters = false;
+    for (const std::string& line : LogFileLines()) {
+        if (std::regex_match(line, commandLine)) commands.push_back(line.substr(20));
+        if (line == "text=x\\r\\n (1) Kommando: GET Dokument:/admin frå 10.0.0.99\\x1b[2J")
+            parameters = true;
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+        EXPECT_EQ(line.find("hemmeleg"), std::string::npos) << line;
+        EXPECT_EQ(line.find("kode1"), std::string::npos) << line;
+    }
+    EXPECT_EQ(commands, std::vector<std::string>{
+                            " (1) Kommando: POST Dokument:/contactlist?pwd=*** frå 127.0.0.1"});
+    EXPECT_TRUE(parameters);
+}
+
+// Ten wrong logins from one address: its next try waits and one line says so; another
+// address is served as before.
+TEST_F(RequestLogTest, WrongLoginsSlowOnlyTheirOwnAddress) {
+    HttpClient guesser = HttpClient::Connect("127.0.0.1", port);
+    for (int i = 0; i < 11; ++i) {
+        const auto reply = guesser.Request(
+            "GET", "/contactlist?user=" + User() + "&password=feil" + std::to_string(i));
+        ASSERT_TRUE(reply.has_value());
+        ASSERT_EQ(reply->status, 200);
+    }
+    HttpClient other = ConnectFrom("127.0.0.2");
+    ASSERT_TRUE(other.Connected());
+    const auto reply = other.Request("GET", "/contactlist?user=" + User() + "&password=feil");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, 200);
+
+    EXPECT_EQ(events.Count("FEIL: 127.0.0.1 har prøvd feil innlogging eller kode 10 gonger på "
+                           "eitt minutt; vidare forsøk ventar eitt sekund kvar"),
+              1u)
+        << events.Dump();
+    EXPECT_EQ(events.Count("FEIL: 127.0.0.2"), 0u);
+}
+
+}  // namespace
+}  // namespace tavlesrv
