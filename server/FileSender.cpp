@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "server/LogText.h"
 #include "server/MimeTypes.h"
 #include "server/SafeFileName.h"
 
@@ -42,7 +43,7 @@ void SendFile(RequestContext& context, ServerLogger& logger, SendableFile file) 
         logger.ServerLog(number, "Mangler filnavn.");
         return;
     }
-    logger.ServerLog(number, "Sendar fila " + file.path + "...");
+    logger.ServerLog(number, "Sendar fila " + LogText(file.path) + "...");
     auto fail = [&](const std::string& error) { LogNotSent(logger, number, error); };
 
     // Non-blocking, so a named pipe or a device cannot hold the request at open; only a
@@ -51,11 +52,11 @@ void SendFile(RequestContext& context, ServerLogger& logger, SendableFile file) 
     if (!fd.valid()) fd.reset(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0) {
-        fail("Kan ikkje opne fila " + file.path + ": " + std::strerror(errno));
+        fail("Kan ikkje opne fila " + LogText(file.path) + ": " + std::strerror(errno));
         return;
     }
     if (!S_ISREG(info.st_mode)) {
-        fail("Kan ikkje opne fila " + file.path + ": " + NotRegularReason(info.st_mode));
+        fail("Kan ikkje opne fila " + LogText(file.path) + ": " + NotRegularReason(info.st_mode));
         return;
     }
 

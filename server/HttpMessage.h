@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,12 +62,18 @@ inline HttpResponse InternalError(std::string text) {
     return response;
 }
 
+// The listener's short answer for requests that produced nothing, and for refusals.
+inline std::string ShortHtml(unsigned status, std::string_view reason) {
+    return "<HTML><BODY><B>" + std::to_string(status) + " " + std::string(reason) +
+           "</B></BODY></HTML>";
+}
+
 // The answer to a request that must not be served now: 503 with the listener's short body.
 inline HttpResponse ServiceUnavailable() {
     HttpResponse response;
     response.status = 503;
     response.contentType = "text/html";
-    response.body = "<HTML><BODY><B>503 Service Unavailable</B></BODY></HTML>";
+    response.body = ShortHtml(503, "Service Unavailable");
     return response;
 }
 

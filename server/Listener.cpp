@@ -37,12 +37,6 @@ constexpr std::size_t kFileChunk = 64 * 1024;
 constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
 constexpr auto kStopGrace = std::chrono::milliseconds(500);
 
-// The listener's short answer for requests that produced nothing, and for refusals.
-std::string ShortHtml(unsigned status, std::string_view reason) {
-    return "<HTML><BODY><B>" + std::to_string(status) + " " + std::string(reason) +
-           "</B></BODY></HTML>";
-}
-
 std::string ClientAddress(const tcp::socket& socket) {
     error_code ec;
     const tcp::endpoint remote = socket.remote_endpoint(ec);
