@@ -1,11 +1,12 @@
 #include "server/DatabasePages.h"
+#include "server/HtmlText.h"
 #include "server/ListPage.h"
 
 namespace tavlesrv {
 
 SendableFile BuildAlbum(RequestContext& context, DatabasePages& pages) {
     static const ListPageKind kind{"album.html", "Album", "SQL: Listar opp bilda ....",
-                                   " dokument blei lista opp.", nullptr};
+                                   " dokument blei lista opp.", nullptr, true};
     const auto statement = [&](DatabaseSession&) {
         return std::string(
                    "SELECT id, rwx_all, updated, dataincluded, document_type, document_name, "
@@ -18,11 +19,11 @@ SendableFile BuildAlbum(RequestContext& context, DatabasePages& pages) {
         if (result.Integer("rwx_all") < 5 && result.Value("document_path").empty() &&
             !context.LoggedIn)
             return false;
-        const std::string id(result.Value("id"));
+        const std::string id = HtmlEscape(result.Value("id"));
         const std::string credentials = CredentialSuffix(context);
         line = "<div class=\"album\"><a href=\"document?id=" + id + credentials +
                "\"><img src=\"document?id=" + id + credentials +
-               "&preview=1\" alt=\"PREVIEW\"><br>" + std::string(result.Value("subject")) +
+               "&preview=1\" alt=\"PREVIEW\"><br>" + HtmlEscape(result.Value("subject")) +
                "</a></div>\r";
         return true;
     };

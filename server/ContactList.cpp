@@ -1,4 +1,5 @@
 #include "server/DatabasePages.h"
+#include "server/HtmlText.h"
 #include "server/ListPage.h"
 
 namespace tavlesrv {
@@ -6,7 +7,7 @@ namespace tavlesrv {
 SendableFile BuildContactList(RequestContext& context, DatabasePages& pages) {
     static const ListPageKind kind{"contactlist.html", "Kontakter",
                                    "SQL: Listar opp kontakter ....", " kontakter blei lista opp.",
-                                   nullptr};
+                                   nullptr, false};
     const auto statement = [&](DatabaseSession&) {
         return std::string(
                    "SELECT id, rwx_all, realname, email, mobilephone, internalphone, homephone  "
@@ -15,10 +16,10 @@ SendableFile BuildContactList(RequestContext& context, DatabasePages& pages) {
     };
     const auto row = [](const MySqlResult& result, std::string& line) {
         line = "<div class=\"productline\"></div><div class=\"producttext\">" +
-               std::string(result.Value("realname")) + "</div><div class=\"productcount\">" +
-               std::string(result.Value("email")) + "</div><div class=\"producttext\">" +
-               std::string(result.Value("mobilephone")) + ", " +
-               std::string(result.Value("internalphone")) + "</div></div>\r";
+               HtmlEscape(result.Value("realname")) + "</div><div class=\"productcount\">" +
+               HtmlEscape(result.Value("email")) + "</div><div class=\"producttext\">" +
+               HtmlEscape(result.Value("mobilephone")) + ", " +
+               HtmlEscape(result.Value("internalphone")) + "</div></div>\r";
         return true;
     };
     return BuildListPage(context, pages, kind, statement, row);

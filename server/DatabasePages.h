@@ -13,13 +13,11 @@
 
 namespace tavlesrv {
 
-// What every page from the database needs; shared by all requests (read-only but for the
-// storage flags, which are atomic).
+// What every page from the database needs; shared by all requests and only read by them.
 struct DatabasePages {
     ServerLogger& logger;
     SettingsStore& settings;
     const PageRoots& roots;
-    DocumentStorage& storage;
     Clock clock = SystemClock();
 };
 

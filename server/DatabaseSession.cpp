@@ -7,7 +7,7 @@
 namespace tavlesrv {
 
 DatabaseSession::DatabaseSession(RequestContext& context, ServerLogger& logger,
-                                 SettingsStore& settings, DocumentStorage& storage)
+                                 SettingsStore& settings)
     : m_logger(logger) {
     std::string user, password;
     {
@@ -18,8 +18,8 @@ DatabaseSession::DatabaseSession(RequestContext& context, ServerLogger& logger,
         password = UnscramblePassword(settings.GetSetting("Password"));
         m_database = settings.GetSetting("Database");
         m_host = settings.GetSetting("Servername");
-        storage.SplitDocumentBlob = settings.GetSettingBool("Split_Document_Blob");
-        storage.UseDocumentBlob = settings.GetSettingBool("Use_Document_Blob");
+        m_storage.SplitDocumentBlob = settings.GetSettingBool("Split_Document_Blob");
+        m_storage.UseDocumentBlob = settings.GetSettingBool("Use_Document_Blob");
         settings.SelectStandardSection();
     }
     const std::string who = m_host + " database: " + m_database + " brukar: " + user;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -11,20 +10,21 @@
 
 namespace tavlesrv {
 
-// Where document data is stored; refreshed by every opened session.
+// Where document data is stored, as one session read it from the settings.
 struct DocumentStorage {
-    std::atomic<bool> SplitDocumentBlob{false};
-    std::atomic<bool> UseDocumentBlob{false};
+    bool SplitDocumentBlob = false;
+    bool UseDocumentBlob = false;
 };
 
 // One request's own database connection, from the account in FIRMA_SQL: opened on
 // construction (OpenDatabaseSession), closed on every way out (CloseDatabaseSession).
 // Never throws while opening; a failed connect is logged and the first query raises the
-// client's error, which the listener answers with 500.
+// client's error, which the listener answers with 500. What the session reads from the
+// settings (the account, the storage flags) stays in the session: concurrent requests never
+// see each other's values.
 class DatabaseSession {
 public:
-    DatabaseSession(RequestContext& context, ServerLogger& logger, SettingsStore& settings,
-                    DocumentStorage& storage);
+    DatabaseSession(RequestContext& context, ServerLogger& logger, SettingsStore& settings);
     ~DatabaseSession();
     DatabaseSession(const DatabaseSession&) = delete;
     DatabaseSession& operator=(const DatabaseSession&) = delete;
@@ -33,6 +33,7 @@ public:
     MySqlConnection& Connection() { return m_connection; }
     const std::string& Host() const { return m_host; }
     const std::string& Database() const { return m_database; }
+    const DocumentStorage& Storage() const { return m_storage; }
 
 private:
     ServerLogger& m_logger;
@@ -40,6 +41,7 @@ private:
     std::string m_host;
     std::string m_database;
     std::string m_connectError;
+    DocumentStorage m_storage;
 };
 
 // The request's credentials for links to documents, so a logged-in user or a user with a

@@ -10,6 +10,7 @@
 #include "server/BuiltinPictures.h"
 #include "server/FileSender.h"
 #include "server/LogText.h"
+#include "server/PageFile.h"
 #include "server/StartPage.h"
 
 namespace tavlesrv {
@@ -112,7 +113,7 @@ void Dispatcher::Route(RequestContext& context) {
         SendFile(context, m_logger, BuildStartPage(m_roots, m_settings));
     } else if (document == "tavlesrv.css") {
         m_logger.ServerLog(context.RequestNumber, "Lagar CSS-fila tavlesrv.css");
-        SendFile(context, m_logger, SendableFile{m_stylesheet.StylesheetPath(), {}});
+        SendFile(context, m_logger, SendableFile{m_stylesheet.StylesheetPath(), {}, {}});
         context.Response.allowNotModified = true;
     } else if (PictureForRoute(document)) {
         SendPicture(context, document);
@@ -138,11 +139,11 @@ void Dispatcher::Route(RequestContext& context) {
 
 void Dispatcher::SendPicture(RequestContext& context, const std::string& fileName) {
     const std::vector<std::uint8_t>& png = PicturePng(*PictureForRoute(fileName));
-    // Written anew for every request, beside the program's other files in the current folder.
-    if (const std::error_code error = WriteFileAtomically(
-            fileName, std::string(png.begin(), png.end()), Durability::Unsynced))
-        throw std::runtime_error("Kan ikkje skrive bildet " + fileName + ": " + error.message());
-    SendFile(context, m_logger, SendableFile{fileName, {}});
+    // Written anew for every request, beside the pages rather than in the working folder
+    // with the settings and certificate files; a failed write throws (500).
+    PageFile picture(m_roots.DataRoot + fileName);
+    picture.Write(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    SendFile(context, m_logger, picture.Publish());
     // The pictures are built into the program: they change only with a new program.
     context.Response.lastModified = m_started;
     context.Response.allowNotModified = true;
@@ -158,7 +159,19 @@ void Dispatcher::ServeStaticFile(RequestContext& context) {
                            "FEIL: ugyldig filsti avvist: " + LogText(context.Document));
         return;
     }
-    SendFile(context, m_logger, SendableFile{m_roots.HttpRoot + context.Document, {}});
+    const std::string path = m_roots.HttpRoot + context.Document;
+    // However the folders overlap, the settings, the certificate, the log and what the
+    // server writes for its visitors are never static files.
+    PrivateFiles privateFiles{m_privateFiles ? m_privateFiles() : std::vector<std::string>{},
+                              m_roots.DataRoot};
+    privateFiles.files.push_back(m_settings.SettingsFile());
+    if (IsPrivateFile(path, privateFiles)) {
+        m_logger.ServerLog(context.RequestNumber,
+                           "FEIL: fila høyrer til tenaren og blir ikkje send ut: " +
+                               LogText(context.Document));
+        return;
+    }
+    SendFile(context, m_logger, SendableFile{path, {}, {}});
 }
 
 }  // namespace tavlesrv

@@ -5,6 +5,7 @@
 
 #include "server/HttpMessage.h"
 #include "server/PageFrame.h"
+#include "server/ServedFiles.h"
 #include "server/ServerLog.h"
 #include "settings/SettingsStore.h"
 
@@ -31,6 +32,12 @@ public:
     // credentials from an address that guessed wrong too often waits first, or gets 503.
     HttpResponse HTTPServerCommandGet(const HttpRequest& request);
 
+    // The program's files beside the settings file that static serving must refuse (the
+    // certificate, the log); asked for each static request, as the files may move.
+    void SetPrivateFiles(std::function<std::vector<std::string>()> files) {
+        m_privateFiles = std::move(files);
+    }
+
 private:
     void Route(RequestContext& context);
     void SendPicture(RequestContext& context, const std::string& fileName);
@@ -42,6 +49,7 @@ private:
     const PageRoots& m_roots;
     Stylesheet& m_stylesheet;
     DatabaseRoutes m_routes;
+    std::function<std::vector<std::string>()> m_privateFiles;
     std::time_t m_started;
 };
 

@@ -1,9 +1,14 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 
 #include "server/DatabasePages.h"
 #include "server/FileSender.h"
 #include "server/LogText.h"
 #include "server/PageFile.h"
+#include "server/ServedFiles.h"
 
 namespace tavlesrv {
 
@@ -15,20 +20,35 @@ std::int32_t DocumentIdOf(const std::string& text) {
     return error == std::errc() && end == text.data() + text.size() ? id : 0;
 }
 
-// The stored name's last component only, so a name like "../../x" stays in the data root.
-std::string SafeStoredName(std::string_view name, std::int32_t id) {
+// A file this server wrote as a document copy: a regular file of its own, mode 0600, one
+// name. Anything else in the data root (an operator's file, a link) is not replaced.
+bool IsFreeForCopy(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT;
+    return S_ISREG(status.st_mode) && status.st_nlink == 1 && status.st_uid == ::geteuid() &&
+           (status.st_mode & 07777) == 0600;
+}
+
+// The copy's path in the data root: the stored name's last component, so a name like
+// "../../x" stays in the data root; "document<id>" when that is no fit name, one of the
+// server's own names, or a file that is not a document copy. Empty: no name is free.
+std::string CopyPath(const std::string& dataRoot, std::string_view name, std::int32_t id) {
     const auto slash = name.find_last_of("/\\");
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos)
-        return "document" + std::to_string(id);
-    return std::string(name);
+    if (!name.empty() && name != "." && name != ".." &&
+        name.find('\0') == std::string_view::npos && !IsServerFileName(name)) {
+        const std::string path = dataRoot + std::string(name);
+        if (IsFreeForCopy(path)) return path;
+    }
+    const std::string fallback = dataRoot + "document" + std::to_string(id);
+    return IsFreeForCopy(fallback) ? fallback : std::string();
 }
 
 }  // namespace
 
 std::string BlobTableName(std::int32_t id, const DocumentStorage& storage) {
-    if (!storage.UseDocumentBlob.load()) return "document";
-    if (!storage.SplitDocumentBlob.load() || id < 5000) return "document_blob";
+    if (!storage.UseDocumentBlob) return "document";
+    if (!storage.SplitDocumentBlob || id < 5000) return "document_blob";
     return "document_blob_" + std::to_string(id / 5000);
 }
 
@@ -38,7 +58,7 @@ void DeliverDocument(RequestContext& context, DatabasePages& pages) {
     const std::int32_t number = context.RequestNumber;
     ServerLogger& logger = pages.logger;
 
-    DatabaseSession session(context, logger, pages.settings, pages.storage);
+    DatabaseSession session(context, logger, pages.settings);
     logger.ServerLog(number, "Klargjer");
     logger.ServerLog(number, "Klargering ferdig, " + session.Host() + ":" + session.Database());
     const std::int32_t id = DocumentIdOf(idText);
@@ -76,11 +96,18 @@ void DeliverDocument(RequestContext& context, DatabasePages& pages) {
         return;
     }
 
-    const std::string documentFile = pages.roots.DataRoot + SafeStoredName(name, id);
+    const std::string documentFile = CopyPath(pages.roots.DataRoot, name, id);
+    if (documentFile.empty()) {
+        logger.ServerLog(number, "FEIL: dokumentet " + std::to_string(id) +
+                                     " blir ikkje lagra: " + LogText(pages.roots.DataRoot) +
+                                     "document" + std::to_string(id) +
+                                     " er ei fil som ikkje er ein dokumentkopi");
+        return;
+    }
     logger.ServerLog(
         number, "Hentar fila " + LogText(documentFile) + (path == context.Pwd ? " med kode" : ""));
     const std::string statement = "SELECT id," + column + " FROM " +
-                                  BlobTableName(id, pages.storage) +
+                                  BlobTableName(id, session.Storage()) +
                                   " WHERE id=" + std::to_string(id);
     MySqlResult data = session.Query(statement);
     if (!data.Next()) {
@@ -89,11 +116,13 @@ void DeliverDocument(RequestContext& context, DatabasePages& pages) {
                                      statement + "\r\n");
         return;
     }
-    // The stored bytes exactly: documents are binary.
+    // The stored bytes exactly: documents are binary. A copy that is not public is not left
+    // on disk once sent.
     PageFile file(documentFile);
     file.Write(data.Value(column));
-    if (!file.Ok()) throw std::runtime_error("Kan ikkje skrive fila " + documentFile);
-    SendFile(context, logger, file.Publish());
+    SendFile(context, logger,
+             file.Publish(level == 5 ? PageFile::Retention::Keep
+                                     : PageFile::Retention::RemoveOnceSent));
 }
 
 }  // namespace tavlesrv

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "server/DatabasePages.h"
+#include "server/HtmlText.h"
 #include "server/ListPage.h"
 #include "server/SearchText.h"
 #include "base/TextUtils.h"
@@ -41,19 +42,22 @@ std::string CutOffDate(const DateTime& today, int days) {
 }  // namespace
 
 std::string DocumentLinkRow(const RequestContext& context, const MySqlResult& row) {
-    const std::string id(row.Value("id"));
+    const std::string id = HtmlEscape(row.Value("id"));
     const std::string picture =
         row.Integer("document_type") == 3
             ? "<img src=\"document?id=" + id + "&preview=1\" alt=\"PREVIEW\">"
             : std::string();
     return "<div class=\"doclist\"><a href=\"document?id=" + id + CredentialSuffix(context) +
-           "\">" + picture + std::string(row.Value("subject")) + "</a></div>\r";
+           "\">" + picture + HtmlEscape(row.Value("subject")) + "</a></div>\r";
 }
 
 std::string DocumentPathRow(const MySqlResult& row) {
-    return "<div class=\"doclist\"><a href=\"" + std::string(row.Value("document_path")) +
-           std::string(row.Value("document_name")) + "\">" + std::string(row.Value("subject")) +
-           "</a></div>\r";
+    const std::string subject = HtmlEscape(row.Value("subject"));
+    const std::optional<std::string> target = LinkTarget(std::string(row.Value("document_path")) +
+                                                         std::string(row.Value("document_name")));
+    // An address that is neither relative nor http(s) is no link: the subject alone.
+    if (!target) return "<div class=\"doclist\">" + subject + "</div>\r";
+    return "<div class=\"doclist\"><a href=\"" + *target + "\">" + subject + "</a></div>\r";
 }
 
 SendableFile BuildDocumentList(RequestContext& context, DatabasePages& pages) {
@@ -66,7 +70,8 @@ SendableFile BuildDocumentList(RequestContext& context, DatabasePages& pages) {
 
     static const ListPageKind kind{"documentlist.html", "Dokumentliste",
                                    "SQL: Listar opp dokumenta ....",
-                                   " funne dokument blei lista opp.", "Fann ingen dokument."};
+                                   " funne dokument blei lista opp.", "Fann ingen dokument.",
+                                   true};
     const auto statement = [&](DatabaseSession& session) {
         // Every value is escaped, and with both a date and a text both must hold.
         std::string sql = kColumns;

@@ -1,19 +1,56 @@
 #include "server/DocumentServer.h"
 
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "server/ServedFiles.h"
+
 namespace tavlesrv {
 
 DocumentServer::DocumentServer(SettingsStore& settings, FolderRegistry& folders, Log& log,
                                ServerEvents& events, Options options)
-    : m_logger(events),
-      m_roots(ReadPageRoots(settings)),
+    : m_settings(settings),
+      m_log(log),
+      m_tls(options.tls),
+      m_logger(events),
+      m_roots(ResolvePageRoots(ReadPageRoots(settings), folders)),
       m_stylesheet(m_roots, folders),
-      m_pages{m_logger, settings, m_roots, m_storage},
+      m_pages{m_logger, settings, m_roots},
       m_dispatcher(m_logger, m_state, settings, m_roots, m_stylesheet, MakeDatabaseRoutes(m_pages)),
       m_listener(
           m_logger, m_state,
           [this](const HttpRequest& request) { return m_dispatcher.HTTPServerCommandGet(request); },
           options.limits),
-      m_activation(m_listener, m_logger, m_state, settings, log, options.tls) {}
+      m_activation(m_listener, m_logger, m_state, settings, log, options.tls) {
+    m_dispatcher.SetPrivateFiles([this] {
+        return std::vector<std::string>{m_tls.certificateFile, m_log.LogFileName()};
+    });
+}
+
+bool DocumentServer::Activate() {
+    const bool result = m_activation.acActivateExecute();
+    if (m_listener.Active()) WarnAboutOverlappingRoots();
+    return result;
+}
+
+void DocumentServer::WarnAboutOverlappingRoots() {
+    char cwd[PATH_MAX];
+    const std::vector<RootOverlapCandidate> candidates = {
+        {"arbeidsmappa", ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string()},
+        {"datamappa", FolderOfRoot(m_roots.DataRoot)},
+        {"innstillingsmappa", FolderOfRoot(m_settings.SettingsFile())},
+        {"loggmappa", FolderOfRoot(m_log.LogFileName())},
+    };
+    const std::vector<std::string> found = OverlappingRoots(m_roots.HttpRoot, candidates);
+    if (found.empty()) return;
+    std::string list;
+    for (const std::string& item : found) list += (list.empty() ? "" : ", ") + item;
+    m_logger.ServerLog(0, "ÅTVARING: HTTP-rotmappa " + m_roots.HttpRoot + " inneheld " + list +
+                              "; filene til programmet der blir ikkje sende ut");
+}
 
 DocumentServer::DocumentServer(SettingsStore& settings, FolderRegistry& folders, Log& log,
                                ServerEvents& events)

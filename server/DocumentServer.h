@@ -32,18 +32,24 @@ public:
                    ServerEvents& events);
     ~DocumentServer();
 
-    bool Activate() { return m_activation.acActivateExecute(); }
+    // START: the listener's activation, and a warning line when the HTTP root holds the
+    // program's own folders.
+    bool Activate();
     Listener& GetListener() { return m_listener; }
     ServerLogger& Logger() { return m_logger; }
     ServerState& State() { return m_state; }
     const PageRoots& Roots() const { return m_roots; }
 
 private:
+    void WarnAboutOverlappingRoots();
+
+    SettingsStore& m_settings;
+    Log& m_log;
+    TlsSettings m_tls;
     ServerLogger m_logger;
     ServerState m_state;
     PageRoots m_roots;
     Stylesheet m_stylesheet;
-    DocumentStorage m_storage;
     DatabasePages m_pages;
     Dispatcher m_dispatcher;
     Listener m_listener;

@@ -72,6 +72,7 @@ void SendFile(RequestContext& context, ServerLogger& logger, SendableFile file) 
     response.fileSize = static_cast<std::uint64_t>(info.st_size);
     response.lastModified = info.st_mtime;
     response.file = std::move(fd);
+    response.removal = std::move(file.removal);
     // Handed over: the listener sends the bytes after the route has released its database
     // session; only a failure on the way is still to be told.
     logger.ServerLog(number, "Fila er sendt");

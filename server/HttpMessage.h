@@ -48,6 +48,9 @@ struct HttpResponse {
     bool allowNotModified = false;  // answer If-Modified-Since with 304
     // Called after the file body went out (true) or failed (false, with the error's text).
     std::function<void(bool sent, const std::string& error)> afterSend;
+    // A file that must not outlive its sending (credentials, a document fetched with a
+    // code): removed when this response goes, after the listener is done with it.
+    FileRemoval removal;
 
     bool Produced() const { return body.has_value() || file.valid(); }
 };

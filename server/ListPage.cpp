@@ -8,7 +8,7 @@ namespace tavlesrv {
 SendableFile BuildListPage(RequestContext& context, DatabasePages& pages, const ListPageKind& kind,
                            const ListStatement& statement, const ListRow& row) {
     const std::int32_t number = context.RequestNumber;
-    DatabaseSession session(context, pages.logger, pages.settings, pages.storage);
+    DatabaseSession session(context, pages.logger, pages.settings);
     PageFile page(pages.roots.DataRoot + kind.fileName);
     page.WriteLine(PageHead(kind.title));
     const std::string sql = statement(session);
@@ -32,7 +32,10 @@ SendableFile BuildListPage(RequestContext& context, DatabasePages& pages, const 
         pages.logger.ServerLog(number, kind.emptyLine);
     }
     page.WriteLine(PageFoot);
-    SendableFile file = page.Publish();
+    // A page whose links carry a visitor's credentials is not left on disk for anyone.
+    const bool secret = kind.linksToDocuments && !CredentialSuffix(context).empty();
+    SendableFile file =
+        page.Publish(secret ? PageFile::Retention::RemoveOnceSent : PageFile::Retention::Keep);
     pages.logger.ServerLog(number, "SQL: ferdig");
     return file;
 }

@@ -16,6 +16,7 @@ struct ListPageKind {
     const char* listingLine;  // logged before the rows
     const char* countText;    // logged after "<shown> av <total>"
     const char* emptyLine;    // logged when nothing was found; nullptr: nothing
+    bool linksToDocuments;    // rows link to documents with the request's credentials
 };
 
 // row gives the line for the current row, or false to leave the row out.

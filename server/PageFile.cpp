@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "base/TextFile.h"
@@ -32,6 +33,9 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+FileWriteError::FileWriteError(const std::string& path, int code)
+    : std::runtime_error("Kan ikkje skrive fila " + path + ": " + std::strerror(code)) {}
+
 PageFile::PageFile(std::string path) : m_path(std::move(path)) {
     std::string pattern = m_path + ".tmp-XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -39,12 +43,12 @@ PageFile::PageFile(std::string path) : m_path(std::move(path)) {
         const int code = errno != 0 ? errno : EIO;
         ReportTextFileFailure("Feil under oppretting av ny fil: " + m_path + "  (" +
                               std::to_string(code) + ")");
+        m_error = code;
         return;
     }
+    // mkostemp gives 0600, which is what a page with a visitor's links needs.
     m_fd.reset(fd);
     m_temporary = std::move(pattern);
-    // mkstemp gives 0600; a published page is readable like any other file of the data root.
-    ::fchmod(fd, 0644);
 }
 
 PageFile::~PageFile() {
@@ -64,9 +68,13 @@ void PageFile::Write(std::string_view bytes) {
 
 bool PageFile::Flush() {
     if (!Ok()) return false;
-    if (!WriteAll(m_fd.get(), m_buffer)) m_failed = true;
+    if (!WriteAll(m_fd.get(), m_buffer)) Fail(errno);
     m_buffer.clear();
-    return !m_failed;
+    return Ok();
+}
+
+void PageFile::Fail(int code) {
+    if (m_error == 0) m_error = code != 0 ? code : EIO;
 }
 
 void PageFile::Discard() {
@@ -76,18 +84,23 @@ void PageFile::Discard() {
     m_buffer.clear();
 }
 
-SendableFile PageFile::Publish() {
-    SendableFile result{m_path, {}};
-    if (m_published || !Flush() || ::lseek(m_fd.get(), 0, SEEK_SET) != 0 ||
-        ::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
-        // A half-written page is never put in place of a complete one.
+SendableFile PageFile::Publish(Retention retention) {
+    if (m_published) throw FileWriteError(m_path, EALREADY);
+    struct stat status {};
+    if (Flush() && (::fstat(m_fd.get(), &status) != 0 || ::lseek(m_fd.get(), 0, SEEK_SET) != 0 ||
+                    ::rename(m_temporary.c_str(), m_path.c_str()) != 0))
+        Fail(errno);
+    if (m_error != 0) {
+        // A half-written page is never put in place of a complete one, and an older file of
+        // the name is never sent instead.
         Discard();
-        m_failed = true;
-        return result;
+        throw FileWriteError(m_path, m_error);
     }
     m_published = true;
     m_temporary.clear();
-    result.opened = std::move(m_fd);
+    SendableFile result{m_path, std::move(m_fd), {}};
+    if (retention == Retention::RemoveOnceSent)
+        result.removal = FileRemoval(m_path, status.st_dev, status.st_ino);
     return result;
 }
 

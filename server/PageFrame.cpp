@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "server/HtmlText.h"
 #include "server/PageFile.h"
 
 namespace tavlesrv {
@@ -49,6 +50,11 @@ PageRoots ReadPageRoots(const SettingsStore& store) {
             store.GetSetting("Doc_HTTP_Server_root_folder")};
 }
 
+PageRoots ResolvePageRoots(PageRoots roots, FolderRegistry& folders) {
+    roots.DataRoot = ChooseStylesheetFolder(roots, folders);
+    return roots;
+}
+
 std::string PageHead(std::string_view title) {
     std::string head =
         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
@@ -57,7 +63,7 @@ std::string PageHead(std::string_view title) {
         "<html lang=\"no\">\r"
         "<head>\r"
         "<title>";
-    head += title;
+    head += HtmlEscape(title);
     head +=
         "</title>\r"
         "<link rel=\"stylesheet\" href=\"tavlesrv.css\" type=\"text/css\" media=\"screen\">\r"
@@ -83,7 +89,7 @@ void Stylesheet::WriteStylesheet() {
     // Through a page file, so two first requests writing at once never interleave.
     PageFile file(m_file);
     for (std::string_view line : kStylesheetLines) file.WriteLine(line);
-    file.Publish();
+    file.Publish();  // throws on failure: the next request tries again
     m_written.store(true);
 }
 

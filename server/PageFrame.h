@@ -19,7 +19,12 @@ struct PageRoots {
 // Reads the roots from the store's current section, as stored.
 PageRoots ReadPageRoots(const SettingsStore& store);
 
-// The head of every page, up to and including "<body>"; the title is inserted unescaped.
+// The roots a running server writes to: an empty data root, or one that is not a folder at
+// start, becomes the package's "tmp" folder (where the stylesheet goes then too), so nothing
+// a request writes lands in the working folder beside the settings and certificate files.
+PageRoots ResolvePageRoots(PageRoots roots, FolderRegistry& folders);
+
+// The head of every page, up to and including "<body>"; the title is HTML-escaped.
 std::string PageHead(std::string_view title);
 
 // The last line of every page.
@@ -37,8 +42,8 @@ public:
     bool Written() const { return m_written.load(); }
 
     // Writes the file when it has not been written in this run; gives StylesheetFile.
+    // A failed write throws FileWriteError and is tried again by the next request.
     std::string StylesheetPath();
-    // Writes the file. Counts as written even when the write fails, so a run tries once.
     void WriteStylesheet();
 
 private:

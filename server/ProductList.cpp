@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "server/DatabasePages.h"
+#include "server/HtmlText.h"
 #include "server/ListPage.h"
 
 namespace tavlesrv {
@@ -14,7 +15,7 @@ std::string FormatNumber(double value, int width, int decimals) {
 SendableFile BuildProductList(RequestContext& context, DatabasePages& pages) {
     static const ListPageKind kind{"productlist.html", "Lagerliste produkt",
                                    "SQL: Listar opp produkter ....", " producter blei lista opp.",
-                                   nullptr};
+                                   nullptr, false};
     const auto statement = [&](DatabaseSession&) {
         return std::string(
                    "SELECT id, rwx_all, web, sale, productcode, producttext, piece, instock, "
@@ -26,14 +27,16 @@ SendableFile BuildProductList(RequestContext& context, DatabasePages& pages) {
     const auto row = [](const MySqlResult& result, std::string& line) {
         const std::string_view picture = result.Value("picture");
         line = "<div class=\"productline\">";
-        if (!picture.empty())
-            line += "<img class=\"productpicture\" src=\"" + std::string(picture) +
-                    "\" alt=\"BILDE\"><br>";
-        line += "<div class=\"productcode\">" + std::string(result.Value("productcode")) +
-                "</div><div class=\"producttext\">" + std::string(result.Value("producttext")) +
+        // A picture address that is neither relative nor http(s) is left out.
+        const std::optional<std::string> source =
+            picture.empty() ? std::nullopt : LinkTarget(picture);
+        if (source)
+            line += "<img class=\"productpicture\" src=\"" + *source + "\" alt=\"BILDE\"><br>";
+        line += "<div class=\"productcode\">" + HtmlEscape(result.Value("productcode")) +
+                "</div><div class=\"producttext\">" + HtmlEscape(result.Value("producttext")) +
                 "</div><div class=\"productprice\">" + FormatNumber(result.Number("price"), 12, 2) +
-                " kr</div><div class=\"productcount\">" + std::string(result.Value("instock")) +
-                " " + std::string(result.Value("piece")) + "</div></div>\r";
+                " kr</div><div class=\"productcount\">" + HtmlEscape(result.Value("instock")) +
+                " " + HtmlEscape(result.Value("piece")) + "</div></div>\r";
         return true;
     };
     return BuildListPage(context, pages, kind, statement, row);

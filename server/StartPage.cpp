@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "server/HtmlText.h"
 #include "server/PageFile.h"
 
 namespace tavlesrv {
@@ -16,7 +17,7 @@ SendableFile BuildStartPage(const PageRoots& roots, const SettingsStore& store) 
         "<div class=\"leftdiv\">Kvernstad "
         "11\u215E"
         "<br><br>";
-    line += company;
+    line += HtmlEscape(company);
     line +=
         "</div></div><div>"
         "<div class=\"button\"><a href=\"/contactlist\"><img src=\"contact.png\"><br>Kontakter"

@@ -34,7 +34,7 @@ protected:
         store->WriteString("FIRMA_SQL", "Password", Password());
         fs::create_directories(dir.path() / "data");
         roots = {dir.folder() + "data/", dir.folder() + "www/"};
-        pages = std::make_unique<DatabasePages>(DatabasePages{logger, *store, roots, storage});
+        pages = std::make_unique<DatabasePages>(DatabasePages{logger, *store, roots});
     }
 
     struct Answer {
@@ -117,7 +117,6 @@ protected:
     std::unique_ptr<Environment> environment;
     std::unique_ptr<SettingsStore> store;
     PageRoots roots;
-    DocumentStorage storage;
     std::unique_ptr<DatabasePages> pages;
 };
 

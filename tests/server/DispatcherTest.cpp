@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {}},
         RouteCase{"album", "/album", "", "", {"album"}},
         RouteCase{"albumInCapitalsIsAFile", "/Album", "", "www/Album...", {}},
-        RouteCase{"picture", "/netbar.png", "", "Sendar fila netbar.png...", {}},
+        RouteCase{"picture", "/netbar.png", "", "data/netbar.png...", {}},
         RouteCase{"staticFile", "/hello.txt", "", "www/hello.txt...", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -208,10 +208,12 @@ TEST_F(DispatcherTest, SendsAPageWithItsHeaderLines) {
               (Lines{" (1) FEIL! Fila blei ikkje sendt til klient.", " (1) Broken pipe"}));
 }
 
-TEST_F(DispatcherTest, PicturesAreWrittenToTheCurrentFolderAndMayBeCached) {
+// Beside the pages, not in the working folder with the settings and certificate files.
+TEST_F(DispatcherTest, PicturesAreWrittenBesideThePagesAndMayBeCached) {
     const HttpResponse response = Get("/contact.png");
     ASSERT_TRUE(response.file.valid());
-    EXPECT_TRUE(fs::exists(dir.path() / "contact.png"));
+    EXPECT_TRUE(fs::exists(dir.path() / "data/contact.png"));
+    EXPECT_FALSE(fs::exists(dir.path() / "contact.png"));
     EXPECT_TRUE(response.allowNotModified);
     EXPECT_GT(response.fileSize, 100u);
 }

@@ -47,7 +47,7 @@ protected:
         store->WriteString("FIRMA_SQL", "Password", Password());
         fs::create_directories(dir.path() / "data");
         roots = {dir.folder() + "data/", dir.folder() + "www/"};
-        pages = std::make_unique<DatabasePages>(DatabasePages{logger, *store, roots, storage});
+        pages = std::make_unique<DatabasePages>(DatabasePages{logger, *store, roots});
         folders = std::make_unique<FolderRegistry>(*store, *environment, nullptr);
         stylesheet = std::make_unique<Stylesheet>(roots, *folders);
         dispatcher = std::make_unique<Dispatcher>(logger, state, *store, roots, *stylesheet,
@@ -64,7 +64,6 @@ protected:
     std::unique_ptr<Environment> environment;
     std::unique_ptr<SettingsStore> store;
     PageRoots roots;
-    DocumentStorage storage;
     std::unique_ptr<DatabasePages> pages;
     std::unique_ptr<FolderRegistry> folders;
     std::unique_ptr<Stylesheet> stylesheet;

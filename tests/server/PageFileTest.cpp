@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -92,7 +93,7 @@ TEST(PageFileTest, InterleavedWritersEachSendTheirOwnPage) {
 
         struct stat status {};
         ASSERT_EQ(::stat(path.c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 07777, 0644u);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);  // a page may carry a visitor's links
     }
 }
 
@@ -109,17 +110,20 @@ TEST(PageFileTest, UnpublishedPageLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"index.html"});
 }
 
-TEST(PageFileTest, FailuresGiveThePathWithoutADescriptor) {
+// A page that cannot be written is an error naming the path and the reason; the fixed path
+// keeps what it held.
+TEST(PageFileTest, FailuresThrowWithThePathAndTheReason) {
     struct Case {
         const char* name;
         std::string relativePath;
         bool createFails;
+        int code;
     };
     const Case cases[] = {
         // The parent is a regular file, so not even the temporary file can be made.
-        {"create fails", "plain/index.html", true},
+        {"create fails", "plain/index.html", true, ENOTDIR},
         // A folder stands where the page goes, so the rename fails.
-        {"rename fails", "folder", false},
+        {"rename fails", "folder", false, EISDIR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,10 +136,13 @@ TEST(PageFileTest, FailuresGiveThePathWithoutADescriptor) {
         PageFile page(path);
         EXPECT_EQ(page.Ok(), !c.createFails);
         page.WriteLine("<p>");
-        const SendableFile sent = page.Publish();
-
-        EXPECT_EQ(sent.path, path);
-        EXPECT_FALSE(sent.opened.valid());
+        try {
+            page.Publish();
+            ADD_FAILURE() << "no error";
+        } catch (const FileWriteError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Kan ikkje skrive fila " + path + ": " + std::strerror(c.code));
+        }
         const std::vector<std::string> expected =
             c.createFails ? std::vector<std::string>{"Feil under oppretting av ny fil: " + path +
                                                      "  (" + std::to_string(ENOTDIR) + ")"}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -76,9 +77,9 @@ TEST(PageHeadTest, AlbumHeadIsExact) {
     EXPECT_EQ(Count(head, "</title>"), 1u);
 }
 
-TEST(PageHeadTest, TitleIsInsertedUnescaped) {
-    EXPECT_EQ(PageHead("Ole <&> Sønn"), kAlbumHead.substr(0, kAlbumHead.find("Album")) +
-                                            "Ole <&> Sønn" +
+TEST(PageHeadTest, TitleIsEscaped) {
+    EXPECT_EQ(PageHead("Ole <&> \"Sønn's\""), kAlbumHead.substr(0, kAlbumHead.find("Album")) +
+                                            "Ole &lt;&amp;&gt; &quot;Sønn&#39;s&quot;" +
                                             kAlbumHead.substr(kAlbumHead.find("Album") + 5));
 }
 
@@ -160,7 +161,9 @@ TEST_F(PageFrameTest, StylesheetGoesToTmpWhenTheDataRootIsMissing) {
     EXPECT_FALSE(fs::exists(missing));
 }
 
-TEST_F(PageFrameTest, FailedStylesheetCountsAsWrittenAndIsNotRetried) {
+// A stylesheet that cannot be written is an error for the request (never an older file) and
+// is tried again by the next one.
+TEST_F(PageFrameTest, FailedStylesheetIsAnErrorAndIsTriedAgain) {
     FolderRegistry folders = Folders();
     Stylesheet stylesheet({dataRoot, ""}, folders);
     // The folder existed at start and has since become a regular file.
@@ -169,14 +172,24 @@ TEST_F(PageFrameTest, FailedStylesheetCountsAsWrittenAndIsNotRetried) {
     std::vector<std::string> failures;
     SetTextFileFailureHandler([&](const std::string& message) { failures.push_back(message); });
 
-    EXPECT_EQ(stylesheet.StylesheetPath(), dataRoot + "tavlesrv.css");
-    EXPECT_TRUE(stylesheet.Written());
-    EXPECT_EQ(stylesheet.StylesheetPath(), dataRoot + "tavlesrv.css");
+    try {
+        stylesheet.StylesheetPath();
+        ADD_FAILURE() << "no error";
+    } catch (const FileWriteError& error) {
+        EXPECT_EQ(std::string(error.what()), "Kan ikkje skrive fila " + dataRoot +
+                                                 "tavlesrv.css: " + std::strerror(ENOTDIR));
+    }
+    EXPECT_FALSE(stylesheet.Written());
     SetTextFileFailureHandler(nullptr);
-
     EXPECT_EQ(failures,
               std::vector<std::string>{"Feil under oppretting av ny fil: " + dataRoot +
                                        "tavlesrv.css  (" + std::to_string(ENOTDIR) + ")"});
+
+    fs::remove(dir.folder() + "data");
+    fs::create_directory(dataRoot);
+    EXPECT_EQ(stylesheet.StylesheetPath(), dataRoot + "tavlesrv.css");
+    EXPECT_TRUE(stylesheet.Written());
+    EXPECT_EQ(ReadFileBytes(dataRoot + "tavlesrv.css"), kStylesheet);
 }
 
 TEST_F(PageFrameTest, ConcurrentFirstRequestsLeaveOneWholeStylesheet) {

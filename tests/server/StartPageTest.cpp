@@ -61,11 +61,15 @@ protected:
 
 TEST_F(StartPageTest, StartPageIsExactAndReadsTheCompanyEachTime) {
     // In this order on one store: the name is read at each build.
-    const std::optional<std::string> companies[] = {std::nullopt, "Bakeri & Co <AS>"};
-    for (const std::optional<std::string>& company : companies) {
+    // The name as text in the title and the header, plain names exactly as they are.
+    const std::pair<std::optional<std::string>, std::string> companies[] = {
+        {std::nullopt, ""},
+        {"Bakeri AS", "Bakeri AS"},
+        {"Bakeri & Co <AS>", "Bakeri &amp; Co &lt;AS&gt;"}};
+    for (const auto& [company, shown] : companies) {
         SCOPED_TRACE(company.value_or("(missing)"));
         if (company) store->PutSetting("Firma_Navn", *company);
-        const std::string expected = ExpectedStartPage(company.value_or(""));
+        const std::string expected = ExpectedStartPage(shown);
 
         const SendableFile sent = BuildStartPage(roots, *store);
         EXPECT_EQ(sent.path, roots.DataRoot + "index.html");
