@@ -1,5 +1,7 @@
 #include "server/PageFrame.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -51,7 +53,14 @@ PageRoots ReadPageRoots(const SettingsStore& store) {
 }
 
 PageRoots ResolvePageRoots(PageRoots roots, FolderRegistry& folders) {
-    roots.DataRoot = ChooseStylesheetFolder(roots, folders);
+    std::error_code ignored;
+    if (!roots.DataRoot.empty() && std::filesystem::is_directory(roots.DataRoot, ignored))
+        return roots;
+    const std::string fallback = folders.DefaultFor("tmp").path;
+    const bool existed = std::filesystem::is_directory(fallback, ignored);
+    roots.DataRoot = folders.FolderPath("tmp");
+    // Made here for pages and copies that may carry secrets: only the server's user looks in.
+    if (!existed && roots.DataRoot == fallback) ::chmod(fallback.c_str(), 0700);
     return roots;
 }
 

@@ -458,6 +458,8 @@ TEST_F(ServerFilesTest, AnEmptyOrMissingDataRootWritesIntoTheTmpFolder) {
         }
         EXPECT_FALSE(fs::exists(dir.path() / "mycert.pem"));
         EXPECT_FALSE(fs::exists(dir.path() / "mangler"));
+        EXPECT_EQ(Mode(tmp), 0700u);  // the server made it
+        EXPECT_EQ(Mode(tmp + "document1"), 0600u);
         server.reset();
     }
 }
