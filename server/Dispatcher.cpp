@@ -6,7 +6,6 @@
 #include <exception>
 #include <filesystem>
 
-#include "base/FileIO.h"
 #include "server/BuiltinPictures.h"
 #include "server/FileSender.h"
 #include "server/LogText.h"
