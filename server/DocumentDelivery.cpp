@@ -2,23 +2,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 
 #include "server/DatabasePages.h"
 #include "server/FileSender.h"
 #include "server/LogText.h"
 #include "server/PageFile.h"
+#include "server/RequestParameters.h"
 #include "server/ServedFiles.h"
 
 namespace tavlesrv {
 
 namespace {
-
-std::int32_t DocumentIdOf(const std::string& text) {
-    std::int32_t id = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-    return error == std::errc() && end == text.data() + text.size() ? id : 0;
-}
 
 // A file this server wrote as a document copy: a regular file of its own, mode 0600, one
 // name. Anything else in the data root (an operator's file, a link) is not replaced.
@@ -61,7 +55,7 @@ void DeliverDocument(RequestContext& context, DatabasePages& pages) {
     DatabaseSession session(context, logger, pages.settings);
     logger.ServerLog(number, "Klargjer");
     logger.ServerLog(number, "Klargering ferdig, " + session.Host() + ":" + session.Database());
-    const std::int32_t id = DocumentIdOf(idText);
+    const std::int32_t id = DecimalValue(idText).value_or(0);
     logger.ServerLog(number, "id=" + std::to_string(id));
     if (id <= 0) return;
     const DatabaseWaitCursor waitCursor(logger.Events());
