@@ -14,6 +14,7 @@
 #include "app/HeadlessServerEvents.h"
 #include "app/ProgramWindows.h"
 #include "app/ProgramPath.h"
+#include "base/Clock.h"
 #include "server/DocumentServer.h"
 #include "server/PackageSqlUnit.h"
 #include "settings/StartupConfiguration.h"
@@ -109,6 +110,10 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
         DocumentServer documentServer(startup.Settings(), startup.Folders(), startup.GetLog(),
                                       window);
         server = &documentServer;
+        // A damaged settings file was set aside before the log was on: the operator sees why
+        // everything is back to its defaults.
+        for (const std::string& line : startup.StartupProblems())
+            window.ViewLine(FormatDateTime(SystemNow()) + " (0) " + line);
 
         EndSignalNotifier endSignal(endSignals, [&window](int signal) {
             std::fprintf(stderr, "tavlesrv: signal %d, ending\n", signal);

@@ -39,7 +39,7 @@ std::error_code ReadWholeFile(const std::string& path, std::string& bytes) {
 }
 
 std::error_code WriteFileAtomically(const std::string& path, const std::string& bytes,
-                                    Durability durability) {
+                                    Durability durability, unsigned newFileMode) {
     // Through a symbolic link to the file it names, keeping the link.
     std::string target = path;
     std::error_code ignored;
@@ -56,7 +56,8 @@ std::error_code WriteFileAtomically(const std::string& path, const std::string& 
         return std::error_code(code, std::generic_category());
     };
     struct stat existing {};
-    const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
+                                                               : static_cast<mode_t>(newFileMode);
     if (::fchmod(fd, mode) != 0) return fail(errno);
     for (std::size_t written = 0; written < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -78,6 +79,24 @@ std::error_code WriteFileAtomically(const std::string& path, const std::string& 
         return {code, std::generic_category()};
     }
     return {};
+}
+
+std::error_code WriteNewFile(const std::string& path, const std::string& bytes, unsigned mode) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) return {errno, std::generic_category()};
+    int code = 0;
+    for (std::size_t written = 0; code == 0 && written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n >= 0)
+            written += static_cast<std::size_t>(n);
+        else if (errno != EINTR)
+            code = errno;
+    }
+    if (code == 0 && ::fsync(fd) != 0) code = errno;
+    if (::close(fd) != 0 && code == 0) code = errno;
+    if (code != 0) ::unlink(path.c_str());
+    return {code, std::generic_category()};
 }
 
 }  // namespace tavlesrv

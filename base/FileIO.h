@@ -13,9 +13,15 @@ std::error_code ReadWholeFile(const std::string& path, std::string& bytes);
 // rename), keeping the old file's permission bits: a reader or a crash sees the old file or
 // the new one, never half of one. A symbolic link stays and its file is replaced.
 // durable: also wait until the bytes are on the disk (settings); a file that is rebuilt on
-// demand anyway skips that wait.
+// demand anyway skips that wait. newFileMode: the permission bits when target is new (files
+// that hold secrets pass 0600).
 enum class Durability { Synced, Unsynced };
 std::error_code WriteFileAtomically(const std::string& target, const std::string& bytes,
-                                    Durability durability = Durability::Synced);
+                                    Durability durability = Durability::Synced,
+                                    unsigned newFileMode = 0644);
+
+// Creates path (never replacing anything: EEXIST when it is there) with mode and writes
+// bytes to the disk. A file that cannot be completed is removed again.
+std::error_code WriteNewFile(const std::string& path, const std::string& bytes, unsigned mode);
 
 }  // namespace tavlesrv

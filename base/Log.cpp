@@ -1,5 +1,9 @@
 #include "base/Log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -43,6 +47,18 @@ std::string Canonical(std::string_view bytes) {
 
 bool WriteAll(std::FILE* file, const std::string& bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+// The log names visitors, paths and account names: a new file is the owner's alone. An
+// existing file keeps whatever mode it was given.
+constexpr mode_t kNewLogMode = 0600;
+
+File OpenForAppend(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewLogMode);
+    if (fd < 0) return File();
+    File file{::fdopen(fd, "ab")};
+    if (!file) ::close(fd);
+    return file;
 }
 
 }  // namespace
@@ -156,8 +172,8 @@ bool Log::WritePending() {
     }
     bool written = false;
     if (m_rewrite) {
-        written = !WriteFileAtomically(path, bytes);
-    } else if (File file{std::fopen(path.c_str(), "ab")}) {
+        written = !WriteFileAtomically(path, bytes, Durability::Synced, kNewLogMode);
+    } else if (File file = OpenForAppend(path)) {
         written = WriteAll(file.get(), bytes) && std::fclose(file.release()) == 0;
     }
     if (!written) {

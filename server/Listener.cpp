@@ -700,7 +700,9 @@ void Listener::Activate(const std::vector<Binding>& bindings, const TlsSettings&
     try {
         bool anyTls = false;
         for (const Binding& binding : bindings) anyTls = anyTls || binding.tls;
-        if (anyTls) run->tlsContext = MakeTlsContext(tls);
+        if (anyTls)
+            run->tlsContext = MakeTlsContext(
+                tls, [this](const std::string& line) { m_logger.ServerLog(0, line); });
         for (const Binding& binding : bindings) run->Bind(binding);
     } catch (const boost::system::system_error& error) {
         throw std::runtime_error(error.code().message());

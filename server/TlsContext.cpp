@@ -1,18 +1,126 @@
 #include "server/TlsContext.h"
 
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <vector>
+
+#include "base/FileIO.h"
 
 namespace tavlesrv {
 
 namespace ssl = boost::asio::ssl;
 
-// TLS 1.2 is the lowest version a current client and server should speak.
-std::unique_ptr<ssl::context> MakeTlsContext(const TlsSettings& tls) {
+namespace {
+
+struct BioFree {
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
+struct X509Free {
+    void operator()(X509* cert) const { X509_free(cert); }
+};
+struct KeyFree {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+using Bio = std::unique_ptr<BIO, BioFree>;
+using Certificate = std::unique_ptr<X509, X509Free>;
+using PrivateKey = std::unique_ptr<EVP_PKEY, KeyFree>;
+
+// A server must never stop to ask a terminal for a key's pass phrase.
+int NoPassphrase(char*, int, int, void*) { return -1; }
+
+std::runtime_error Unusable(const std::string& text) { return std::runtime_error(text); }
+
+// What the file holds, checked the way the TLS layer will use it: the first certificate is
+// the server's, the first private key must belong to it, every certificate is trusted for
+// client certificates.
+struct PemContents {
+    std::vector<Certificate> certificates;
+    PrivateKey key;
+};
+
+PemContents ReadPem(const std::string& path, const std::string& shown) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR) throw Unusable("TLS-fila " + shown + " finst ikkje");
+        throw Unusable("TLS-fila " + shown + " kan ikkje lesast: " + std::strerror(code));
+    }
+    if (S_ISDIR(info.st_mode)) throw Unusable("TLS-fila " + shown + " er ei mappe, ikkje ei fil");
+    if (!S_ISREG(info.st_mode)) throw Unusable("TLS-fila " + shown + " er ikkje ei vanleg fil");
+
+    std::string text;
+    if (const std::error_code error = ReadWholeFile(path, text))
+        throw Unusable("TLS-fila " + shown + " kan ikkje lesast: " + error.message());
+
+    PemContents contents;
+    ERR_clear_error();
+    {
+        Bio bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+        while (X509* cert = PEM_read_bio_X509_AUX(bio.get(), nullptr, NoPassphrase, nullptr))
+            contents.certificates.emplace_back(cert);
+    }
+    ERR_clear_error();
+    if (contents.certificates.empty())
+        throw Unusable("TLS-fila " + shown + " inneheld ikkje noko sertifikat i PEM-form");
+    // Any of "PRIVATE KEY", "RSA PRIVATE KEY", "EC PRIVATE KEY", "ENCRYPTED PRIVATE KEY".
+    if (text.find("PRIVATE KEY-----") == std::string::npos)
+        throw Unusable("TLS-fila " + shown + " inneheld sertifikat, men ingen privat nøkkel");
+    {
+        Bio bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+        contents.key.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, NoPassphrase, nullptr));
+    }
+    ERR_clear_error();
+    if (!contents.key)
+        throw Unusable("Den private nøkkelen i TLS-fila " + shown +
+                       " kan ikkje lesast (skadd, eller kryptert med passord)");
+    if (X509_check_private_key(contents.certificates.front().get(), contents.key.get()) != 1) {
+        ERR_clear_error();
+        throw Unusable("Den private nøkkelen i TLS-fila " + shown +
+                       " høyrer ikkje til sertifikatet (det første sertifikatet i fila)");
+    }
+    return contents;
+}
+
+}  // namespace
+
+std::unique_ptr<ssl::context> MakeTlsContext(
+    const TlsSettings& tls, const std::function<void(const std::string&)>& warning) {
+    std::error_code ignored;
+    const std::string shown = std::filesystem::absolute(tls.certificateFile, ignored).string();
+    const PemContents contents = ReadPem(tls.certificateFile, shown);
+
+    // Client certificates are checked against the file's certificates within the verify
+    // depth; without one that may sign, every client is refused in the handshake.
+    bool anyAuthority = false;
+    for (const Certificate& cert : contents.certificates)
+        anyAuthority = anyAuthority || X509_check_ca(cert.get()) > 0;
+    if (!anyAuthority && warning)
+        warning("ÅTVARING: TLS-fila " + shown +
+                " inneheld ikkje noko CA-sertifikat, så tenaren kan ikkje godta noko "
+                "klientsertifikat: alle TLS-klientar blir avviste");
+
     try {
         auto context = std::make_unique<ssl::context>(ssl::context::tls_server);
+        SSL_CTX* native = context->native_handle();
+        // TLS 1.2 is the lowest version a current client and server should speak.
+        SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
         context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                              ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
                              ssl::context::no_tlsv1_1);
+        if (SSL_CTX_set_cipher_list(native, kTls12Ciphers) != 1)
+            throw std::runtime_error("TLS 1.2-suitane kan ikkje setjast");
+        SSL_CTX_set_options(native, SSL_OP_CIPHER_SERVER_PREFERENCE);
+        SSL_CTX_set_default_passwd_cb(native, NoPassphrase);
         context->use_certificate_chain_file(tls.certificateFile);
         context->use_private_key_file(tls.certificateFile, ssl::context::pem);
         context->load_verify_file(tls.certificateFile);
@@ -21,7 +129,8 @@ std::unique_ptr<ssl::context> MakeTlsContext(const TlsSettings& tls) {
         context->set_verify_depth(tls.verifyDepth);
         return context;
     } catch (const boost::system::system_error& error) {
-        throw std::runtime_error("TLS-fila " + tls.certificateFile +
+        // The checks above name the usual faults; this is what the library still found.
+        throw std::runtime_error("TLS-fila " + shown +
                                  " kan ikkje brukast: " + error.code().message());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/asio/ssl/context.hpp>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,8 +14,14 @@ struct TlsSettings {
     int verifyDepth = 1;
 };
 
-// The server's TLS context from the settings; throws std::runtime_error with a text for the
-// operator when the files cannot be used.
-std::unique_ptr<boost::asio::ssl::context> MakeTlsContext(const TlsSettings& tls);
+// The suites offered on TLS 1.2: ECDHE key exchange with AEAD ciphers only (forward secret,
+// no CBC). TLS 1.3 keeps the library's own suites.
+inline constexpr const char* kTls12Ciphers = "ECDHE+AESGCM:ECDHE+CHACHA20:!aNULL";
+
+// The server's TLS context from the settings. Throws std::runtime_error with a text for the
+// operator (Norwegian, naming the file) when the file cannot be used; warning gets a line
+// ("ÅTVARING: ...") for a file that works but cannot admit any client.
+std::unique_ptr<boost::asio::ssl::context> MakeTlsContext(
+    const TlsSettings& tls, const std::function<void(const std::string&)>& warning = {});
 
 }  // namespace tavlesrv

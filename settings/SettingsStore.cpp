@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -34,6 +35,10 @@ std::string& SectionOfThread(std::uint64_t storeId) {
     t_sections.push_back({storeId, SettingsStore::kStandard});
     return t_sections.back().section;
 }
+
+// The file holds scrambled passwords (and the mail setup's SMTP password in plain): a new
+// file is the owner's alone; an existing one keeps the mode it was given.
+constexpr unsigned kNewSettingsMode = 0600;
 
 const char* const kStampKeys[] = {"TIME",       "NAME",  "PROGRAM", "USER",
                                   "INIVERSION", "BUILD", "LOGIN"};
@@ -104,7 +109,7 @@ void SettingsStore::OpenSettings(const std::string& path) {
 
     std::string bytes;
     const std::error_code error = ReadWholeFile(path, bytes);
-    const bool exists =
+    bool exists =
         error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory;
     if (error && exists) {
         // A file we cannot read must not be replaced by an empty one on the next flush.
@@ -113,8 +118,78 @@ void SettingsStore::OpenSettings(const std::string& path) {
                std::to_string(error.value()) + ")");
     }
     m_encoding = detectEncoding(bytes);
-    m_document = IniDocument::Parse(decodeFile(bytes, m_encoding));
+    std::string text = decodeFile(bytes, m_encoding);
+    if (!error && !IsSettingsText(text)) {
+        // A damaged or foreign file: keep its bytes aside before anything overwrites it, and
+        // go on as with a new file.
+        SetAsideBadFile(path, bytes);
+        text.clear();
+        m_encoding = FileEncoding::Windows1252;
+        exists = false;
+    }
+    m_document = IniDocument::Parse(text);
     StampAndCheck(!exists);
+}
+
+bool SettingsStore::IsSettingsText(std::string_view text) {
+    std::size_t characters = 0;
+    std::size_t controls = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0) return false;
+        if ((byte & 0xC0) != 0x80) ++characters;  // UTF-8: count lead bytes only
+        if ((byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7F)
+            ++controls;
+    }
+    return controls * kMaxControlShare <= characters;
+}
+
+void SettingsStore::SetAsideBadFile(const std::string& path, const std::string& bytes) {
+    const auto reportCopy = [&](const std::string& copy) {
+        Report("FEIL: innstillingsfilen " + path +
+               " er ikke lesbar tekst (binært innhold); den er tatt vare på som " + copy +
+               ", og programmet går videre med standardverdier");
+    };
+    // Once per damaged content: an earlier run that could not replace the file (read-only)
+    // has kept these very bytes already.
+    const fs::path file(path);
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const std::string prefix = file.filename().string() + ".bad-";
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code sizeError;
+        if (!name.starts_with(prefix) || it->file_size(sizeError) != bytes.size() || sizeError)
+            continue;
+        std::string kept;
+        if (!ReadWholeFile(it->path().string(), kept) && kept == bytes) {
+            reportCopy(it->path().string());
+            return;
+        }
+    }
+
+    const DateTime now = m_context.clock();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
+                  now.hour, now.minute, now.second);
+    const std::string base = path + ".bad-" + stamp;
+    std::string copy = base;
+    // The copy may hold scrambled passwords like the file itself.
+    std::error_code copyError = WriteNewFile(copy, bytes, kNewSettingsMode);
+    for (int attempt = 2; copyError == std::errc::file_exists && attempt < 100; ++attempt) {
+        copy = base + "-" + std::to_string(attempt);
+        copyError = WriteNewFile(copy, bytes, kNewSettingsMode);
+    }
+    if (copyError) {
+        // Without a copy the file must stay as it is.
+        m_unreadable = true;
+        Report("FEIL: innstillingsfilen " + path +
+               " er ikke lesbar tekst (binært innhold), og kopien " + copy +
+               " kunne ikke lages  (" + std::to_string(copyError.value()) +
+               "); filen blir ikke overskrevet");
+        return;
+    }
+    reportCopy(copy);
 }
 
 void SettingsStore::StampAndCheck(bool newFile) {
@@ -198,7 +273,8 @@ bool SettingsStore::UpdateFile(bool quiet) {
         return false;
     }
     const std::error_code error =
-        WriteFileAtomically(m_settingsFile, encodeFile(m_document.Serialize(), m_encoding));
+        WriteFileAtomically(m_settingsFile, encodeFile(m_document.Serialize(), m_encoding),
+                            Durability::Synced, kNewSettingsMode);
     if (error) {
         if (!quiet)
             Report("FEIL: kan ikke skrive innstillingsfilen " + m_settingsFile + "  (" +

@@ -101,11 +101,18 @@ public:
     // The parsed integer form of a settings value; nullopt-like false when not an integer.
     static bool ParseInteger(std::string_view text, int& result);
 
+    // Whether decoded file text can be settings text: no NUL, and control characters other
+    // than tab, CR and LF (DEL included) make up at most one in kMaxControlShare characters.
+    // Random or foreign binary bytes fail this on a few dozen bytes already.
+    static constexpr std::size_t kMaxControlShare = 50;
+    static bool IsSettingsText(std::string_view text);
+
 private:
     const std::string* Find(std::string_view section, std::string_view key) const;
     void StampAndCheck(bool newFile);
     void CheckWindowFrame();
     void Report(const std::string& line) const;
+    void SetAsideBadFile(const std::string& path, const std::string& bytes);
 
     SettingsContext m_context;
     const std::uint64_t m_id;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -106,7 +107,14 @@ StartupConfiguration::StartupConfiguration(StartupOptions options) : m_options(s
     context.onFirstRun = [this] {
         CreateDesktopShortcut(DesktopFolder(*m_environment), m_options.programPath);
     };
-    context.log = ProcessLogSink();
+    // A settings problem also goes to stderr: the log may be off, or on the same full disk.
+    context.log = [this](std::string_view line) {
+        std::fprintf(stderr, "tavlesrv: %.*s\n", static_cast<int>(line.size()), line.data());
+        if (m_logReady)
+            LogLine(line);
+        else
+            m_startupProblems.emplace_back(line);
+    };
     m_store = std::make_unique<SettingsStore>(std::move(context));
     m_folders = std::make_unique<FolderRegistry>(*m_store, *m_environment, ProcessLogSink());
 
@@ -154,6 +162,8 @@ void StartupConfiguration::ChooseSettingsFile() {
 void StartupConfiguration::SetUpLog() {
     m_log->SetLogToFile(m_store->GetSettingBool("LogToFile"));
     if (m_store->GetSettingBool("ClearLogFileOnStartup")) m_log->ClearLog();
+    m_logReady = true;
+    for (const std::string& line : m_startupProblems) m_log->LogLine(line);
     // Finding the log file registers the log folder. Its old lines stay in the file and
     // new ones are appended, which is the same log as reading them in.
     m_log->LogFileName();
@@ -195,18 +205,22 @@ void StartupConfiguration::CleanUpAtExit() {
 void StartupConfiguration::Finish() {
     if (m_finished) return;
     m_finished = true;
+    bool saved = false;
     {
         std::lock_guard lock(*m_store);
         m_store->PutSettingBool("TemperaryAutoLogon", false);
         m_store->PutSetting("LogonIniFile", "localhost.ini");
-        // Reopen so the MODIFIED_ stamps carry the exit time.
-        m_store->UpdateFile(true);
-        m_store->CloseSettings();
-        m_store->OpenSettings(m_store->SettingsFile());
+        // Reopen so the MODIFIED_ stamps carry the exit time. A failed flush (logged) keeps
+        // the memory as it is instead of reading the old file back, and is not tried twice.
+        saved = !m_store->IsReadOnly() && m_store->UpdateFile();
+        if (saved) {
+            m_store->CloseSettings();
+            m_store->OpenSettings(m_store->SettingsFile());
+        }
     }
     CleanUpAtExit();
     if (!m_store->ShutdownPending()) {
-        if (!m_store->IsReadOnly()) m_store->UpdateFile(true);
+        if (saved && !m_store->IsReadOnly()) m_store->UpdateFile();
         m_store->CloseSettings();
     }
     m_log->Finish();

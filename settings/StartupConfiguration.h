@@ -70,6 +70,9 @@ public:
     const Environment& GetEnvironment() const { return *m_environment; }
     const CommandLine& Arguments() const { return m_commandLine; }
     const DesktopBounds& Bounds() const { return m_bounds; }
+    // The settings store's "FEIL:" lines from before the log was set up (a damaged settings
+    // file), for the server window's view: with the defaults the log may well be off.
+    const std::vector<std::string>& StartupProblems() const { return m_startupProblems; }
     const std::string& ProgramPath() const { return m_options.programPath; }
 
 private:
@@ -87,6 +90,8 @@ private:
     std::unique_ptr<Log> m_log;
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<FolderRegistry> m_folders;
+    bool m_logReady = false;  // set before any other thread exists
+    std::vector<std::string> m_startupProblems;
     bool m_finished = false;
 };
 

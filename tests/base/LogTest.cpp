@@ -1,6 +1,7 @@
 #include "base/Log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -209,6 +210,42 @@ TEST_F(LogTest, UnwritableFileKeepsTheLinesForALaterSave) {
     ASSERT_TRUE(log.SaveLog());
     EXPECT_EQ(log.PendingLines(), 0u);
     EXPECT_EQ(ReadFileBytes(blocker + "/tavlesrv.log"), kStamp + " one\r\n" + kStamp + " two\r\n");
+}
+
+TEST_F(LogTest, NewLogFileIsTheOwnersAloneAndAnExistingOneKeepsItsMode) {
+    const mode_t previous = ::umask(0);  // the mode must not depend on a careful umask
+    struct Case {
+        const char* name;
+        const char* before;  // null: no file yet
+        unsigned beforeMode;
+        bool clear;  // ClearLog replaces the file; lines are otherwise appended
+        unsigned after;
+    };
+    const Case cases[] = {
+        {"new file, lines appended", nullptr, 0, false, 0600},
+        {"new file, cleared", nullptr, 0, true, 0600},
+        {"existing file, lines appended", "old\r\n", 0644, false, 0644},
+        {"existing file, cleared", "old\r\n", 0640, true, 0640},
+        {"existing file with LF ends, rewritten", "old\n", 0644, false, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(LogPath());
+        if (c.before != nullptr) {
+            WriteFileBytes(LogPath(), c.before);
+            ::chmod(LogPath().c_str(), c.beforeMode);
+        }
+        Log log(MakeOptions());
+        log.SetLogToFile(true);
+        if (c.clear) log.ClearLog();
+        log.LogLine("line");
+        ASSERT_TRUE(log.SaveLog());
+        struct stat info {};
+        ASSERT_EQ(::stat(LogPath().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.after);
+        EXPECT_TRUE(FileBytes().ends_with(kStamp + " line\r\n"));
+    }
+    ::umask(previous);
 }
 
 TEST_F(LogTest, PendingCapDropsTheOldestAndTheNextWriteSaysSo) {

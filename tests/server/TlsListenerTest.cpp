@@ -7,19 +7,26 @@
 #include <openssl/x509v3.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/Log.h"
 #include "server/Listener.h"
+#include "server/ListenerActivation.h"
 #include "tests/server/HttpTestClient.h"
+#include "tests/settings/SettingsStoreFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace tavlesrv {
 namespace {
+
+namespace fs = std::filesystem;
 
 using test::HttpClient;
 
@@ -91,6 +98,19 @@ std::string Pem(EVP_PKEY* key) {
     return text;
 }
 
+// The key encrypted with a pass phrase, as an operator might have it from a CA's tool.
+std::string EncryptedPem(EVP_PKEY* key) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    char passphrase[] = "hemmeleg";
+    PEM_write_bio_PKCS8PrivateKey(bio, key, EVP_aes_256_cbc(), passphrase,
+                                  static_cast<int>(sizeof passphrase - 1), nullptr, nullptr);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    std::string text(data, static_cast<std::size_t>(size));
+    BIO_free(bio);
+    return text;
+}
+
 // The test's own public key infrastructure: a CA with a server and a client certificate,
 // and an unrelated CA with a client certificate of its own.
 struct Pki {
@@ -100,12 +120,15 @@ struct Pki {
         clientKey.reset(EVP_EC_gen("P-256"));
         strangerCaKey.reset(EVP_EC_gen("P-256"));
         strangerKey.reset(EVP_EC_gen("P-256"));
+        rsaServerKey.reset(EVP_RSA_gen(2048));
         ca = MakeCertificate(caKey.get(), "Test CA", nullptr, nullptr, true, 1);
         server = MakeCertificate(serverKey.get(), "localhost", ca.get(), caKey.get(), false, 2);
         client = MakeCertificate(clientKey.get(), "kari", ca.get(), caKey.get(), false, 3);
         strangerCa = MakeCertificate(strangerCaKey.get(), "Test CA", nullptr, nullptr, true, 1);
         stranger = MakeCertificate(strangerKey.get(), "kari", strangerCa.get(), strangerCaKey.get(),
                                    false, 3);
+        rsaServer =
+            MakeCertificate(rsaServerKey.get(), "localhost", ca.get(), caKey.get(), false, 4);
         // Server certificate, its key and the trusted CA, in one file.
         test::WriteFileBytes(dir.path() / "mycert.pem",
                              Pem(server.get()) + Pem(serverKey.get()) + Pem(ca.get()));
@@ -113,8 +136,8 @@ struct Pki {
     std::string CertificateFile() const { return (dir.path() / "mycert.pem").string(); }
 
     test::TempDir dir;
-    Key caKey, serverKey, clientKey, strangerCaKey, strangerKey;
-    Cert ca, server, client, strangerCa, stranger;
+    Key caKey, serverKey, clientKey, strangerCaKey, strangerKey, rsaServerKey;
+    Cert ca, server, client, strangerCa, stranger, rsaServer;
 };
 
 // A TLS client over a plain socket, with OpenSSL directly.
@@ -426,6 +449,226 @@ TEST_F(TlsListenerTest, DefaultCertificateIsMycertPemInTheCurrentFolder) {
     ASSERT_TRUE(listener->Active());
     tlsPort = listener->BoundPorts().at(0);
     ExpectTlsServes();
+}
+
+// Output and exit status of a shell command.
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+
+CommandResult RunCommand(const std::string& command) {
+    CommandResult result;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        result.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// On TLS 1.2 only ECDHE with AEAD ciphers: a suite without forward secrecy or with CBC is
+// refused by the server (its handshake alert), whatever the client offers.
+TEST_F(TlsListenerTest, Tls12OffersOnlyForwardSecretAeadSuites) {
+    test::TempDir files;
+    const std::string client = files.folder() + "client.pem";
+    const std::string ca = files.folder() + "ca.pem";
+    test::WriteFileBytes(client, Pem(pki->client.get()) + Pem(pki->clientKey.get()));
+    test::WriteFileBytes(ca, Pem(pki->ca.get()));
+    // A second server file with an RSA key, where suites with RSA key exchange exist.
+    const std::string rsaFile = files.folder() + "rsa.pem";
+    test::WriteFileBytes(
+        rsaFile, Pem(pki->rsaServer.get()) + Pem(pki->rsaServerKey.get()) + Pem(pki->ca.get()));
+
+    struct Case {
+        bool rsa;
+        const char* options;  // for openssl s_client
+        bool served;
+    };
+    const Case cases[] = {
+        {true, "-tls1_2 -cipher AES128-SHA256", false},              // RSA key exchange, CBC
+        {true, "-tls1_2 -cipher AES256-GCM-SHA384", false},          // RSA key exchange
+        {true, "-tls1_2 -cipher ECDHE-RSA-AES128-SHA256", false},    // CBC
+        {true, "-tls1_2 -cipher ECDHE-RSA-AES256-SHA", false},       // CBC, SHA-1
+        {true, "-tls1_2 -cipher DHE-RSA-AES128-GCM-SHA256", false},  // finite-field DHE
+        {true, "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", true},
+        {true, "-tls1_2 -cipher ECDHE-RSA-CHACHA20-POLY1305", true},
+        {true, "-tls1_3", true},
+        {false, "-tls1_2 -cipher ECDHE-ECDSA-AES128-SHA256", false},  // CBC
+        {false, "-tls1_2 -cipher ECDHE-ECDSA-AES256-GCM-SHA384", true},
+        {false, "-tls1_3", true},
+    };
+    for (const bool rsa : {true, false}) {
+        TlsSettings tls;
+        tls.certificateFile = rsa ? rsaFile : pki->CertificateFile();
+        listener->Activate({{"127.0.0.1", 0, true}}, tls);
+        const std::uint16_t port = listener->BoundPorts().at(0);
+        for (const Case& c : cases) {
+            if (c.rsa != rsa) continue;
+            SCOPED_TRACE(std::string(rsa ? "RSA " : "EC ") + c.options);
+            const CommandResult result = RunCommand(
+                "timeout 30 openssl s_client -connect 127.0.0.1:" + std::to_string(port) + " " +
+                c.options + " -cert " + client + " -CAfile " + ca +
+                " -verify_return_error -brief </dev/null");
+            if (c.served) {
+                EXPECT_EQ(result.status, 0) << result.output;
+                EXPECT_NE(result.output.find("CONNECTION ESTABLISHED"), std::string::npos)
+                    << result.output;
+            } else {
+                EXPECT_NE(result.status, 0) << result.output;
+                // The server said no; the client was willing.
+                EXPECT_NE(result.output.find("alert handshake failure"), std::string::npos)
+                    << result.output;
+            }
+        }
+    }
+}
+
+// Bad certificate files through the START path: the operator reads what is wrong.
+class TlsCertificateFileTest : public test::SettingsStoreFixture {
+protected:
+    static void SetUpTestSuite() { pki = new Pki(); }
+    static void TearDownTestSuite() {
+        delete pki;
+        pki = nullptr;
+    }
+
+    void SetUp() override {
+        store->OpenSettings(IniPath());
+        store->PutSettingBool("Doc_HTTP_Server_ENABLED", true);
+        store->PutSetting("Doc_HTTP_Server_IP", "127.0.0.1");
+        store->PutSettingBool("Doc_HTTP_UseSSL", true);
+        store->PutSetting("Doc_HTTP_Server_IP_SSL", "127.0.0.1");
+        store->PutSettingInt("Doc_HTTP_Server_PORT_SSL", 1);  // replaced by a free port below
+        Log::Options options;
+        options.flushInterval = std::chrono::milliseconds(0);
+        options.logFolder = [this] { return dir.folder(); };
+        log = std::make_unique<Log>(options);
+        tls.certificateFile = CertificateFile();
+        activation =
+            std::make_unique<ListenerActivation>(listener, logger, state, *store, *log, tls);
+    }
+
+    std::string CertificateFile() const { return dir.folder() + "mycert.pem"; }
+
+    // Runs START; its lines go to StartLines().
+    bool Start() {
+        m_mark = events.Lines().size();
+        return activation->acActivateExecute();
+    }
+    // The lines of the last START, without their stamps.
+    std::vector<std::string> StartLines() const {
+        std::vector<std::string> lines;
+        const std::vector<std::string> all = events.Lines();
+        for (std::size_t i = m_mark; i < all.size(); ++i)
+            lines.push_back(all[i].substr(all[i].find(" (0) ")));
+        return lines;
+    }
+    // A port nobody listens on at the moment.
+    static int FreePort() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        ::close(fd);
+        return ntohs(address.sin_port);
+    }
+
+    std::size_t m_mark = 0;
+
+    static Pki* pki;
+    test::RecordingEvents events;
+    ServerLogger logger{events};
+    ServerState state;
+    Listener listener{logger, state, Echo};
+    std::unique_ptr<Log> log;
+    TlsSettings tls;
+    std::unique_ptr<ListenerActivation> activation;
+};
+
+Pki* TlsCertificateFileTest::pki = nullptr;
+
+TEST_F(TlsCertificateFileTest, EachBadFileIsNamedInAClearLine) {
+    const std::string file = CertificateFile();
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string line;
+    };
+    const Pki& p = *pki;
+    const std::vector<Case> cases = {
+        {"missing file", [] {}, "TLS-fila " + file + " finst ikkje"},
+        {"folder in place of the file", [&] { fs::create_directory(file); },
+         "TLS-fila " + file + " er ei mappe, ikkje ei fil"},
+        {"no PEM at all", [&] { test::WriteFileBytes(file, "ikkje eit sertifikat\n"); },
+         "TLS-fila " + file + " inneheld ikkje noko sertifikat i PEM-form"},
+        {"a key without certificate", [&] { test::WriteFileBytes(file, Pem(p.serverKey.get())); },
+         "TLS-fila " + file + " inneheld ikkje noko sertifikat i PEM-form"},
+        {"certificate without key",
+         [&] { test::WriteFileBytes(file, Pem(p.server.get()) + Pem(p.ca.get())); },
+         "TLS-fila " + file + " inneheld sertifikat, men ingen privat nøkkel"},
+        {"key of another certificate",
+         [&] {
+             test::WriteFileBytes(file,
+                                  Pem(p.server.get()) + Pem(p.clientKey.get()) + Pem(p.ca.get()));
+         },
+         "Den private nøkkelen i TLS-fila " + file +
+             " høyrer ikkje til sertifikatet (det første sertifikatet i fila)"},
+        {"key under a pass phrase",
+         [&] {
+             test::WriteFileBytes(
+                 file, Pem(p.server.get()) + EncryptedPem(p.serverKey.get()) + Pem(p.ca.get()));
+         },
+         "Den private nøkkelen i TLS-fila " + file +
+             " kan ikkje lesast (skadd, eller kryptert med passord)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(file);
+        c.make();
+        EXPECT_FALSE(Start());
+        const std::vector<std::string> lines = StartLines();
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[2], " (0) Startar dokumenttenaren...");
+        EXPECT_EQ(lines[3], " (0) Zodizudaravaren er klar til forespurnader.");
+        EXPECT_EQ(lines[4], " (0) FEIL: " + c.line);
+        EXPECT_FALSE(listener.Active());
+    }
+}
+
+TEST_F(TlsCertificateFileTest, AFileWithoutAnyCaWarnsThatNoClientCanBeAccepted) {
+    const std::string warning = " (0) \xC3\x85TVARING: TLS-fila " + CertificateFile() +
+                                " inneheld ikkje noko CA-sertifikat, s\xC3\xA5 tenaren kan ikkje "
+                                "godta noko klientsertifikat: alle TLS-klientar blir avviste";
+    // The server's own certificate and key only.
+    test::WriteFileBytes(CertificateFile(), Pem(pki->server.get()) + Pem(pki->serverKey.get()));
+    const int port = FreePort();
+    store->PutSettingInt("Doc_HTTP_Server_PORT_SSL", port);
+    ASSERT_TRUE(Start());
+    std::vector<std::string> lines = StartLines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2], " (0) Startar dokumenttenaren...");
+    EXPECT_EQ(lines[3], warning);
+    EXPECT_EQ(lines[4], " (0) Zodizudaravaren er klar til forespurnader.");
+    // And so it is: a client with a certificate from the CA is refused.
+    TlsConnection refused = ConnectTls(static_cast<std::uint16_t>(port), *pki,
+                                       {TLS1_2_VERSION, pki->client.get(), pki->clientKey.get()});
+    EXPECT_FALSE(refused.handshakeDone);
+
+    // With the CA in the file: no warning, and the client is served.
+    test::WriteFileBytes(CertificateFile(),
+                         Pem(pki->server.get()) + Pem(pki->serverKey.get()) + Pem(pki->ca.get()));
+    ASSERT_TRUE(Start());
+    lines = StartLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), 0) << events.Dump();
+    TlsConnection served = ConnectTls(static_cast<std::uint16_t>(port), *pki,
+                                      {TLS1_2_VERSION, pki->client.get(), pki->clientKey.get()});
+    EXPECT_TRUE(served.handshakeDone) << served.error;
 }
 
 }  // namespace

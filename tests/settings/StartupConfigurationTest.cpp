@@ -369,6 +369,44 @@ TEST_F(StartupConfigurationTest, ReadOnlySettingsFileIsLeftUntouched) {
         lines.end());
 }
 
+TEST_F(StartupConfigurationTest, AFailedSaveAtExitIsLoggedOnce) {
+    WriteWorkIni("[STANDARD]\r\nLogToFile=1\r\n");
+    const std::string path = m_work + "solbrekk.ini";
+    {
+        StartupConfiguration startup(Options());
+        // Something now stands where the file must go: the save cannot replace it.
+        fs::remove(path);
+        fs::create_directory(path);
+        startup.Finish();
+    }
+    const std::vector<std::string> lines = SplitCrLf(ReadFileBytes(LogPath()));
+    const auto failed = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.starts_with(Stamp() + " FEIL: kan ikke skrive innstillingsfilen " + path +
+                                "  (");
+    });
+    EXPECT_EQ(failed, 1) << ReadFileBytes(LogPath());
+}
+
+TEST_F(StartupConfigurationTest, ABinarySettingsFileIsSetAsideAndReportedAtStart) {
+    const std::string garbage("\x00\x9f\x13PK\x03\x04\xff\xfe\x00\x01", 11);
+    WriteWorkIni(garbage);
+    const std::string path = m_work + "solbrekk.ini";
+    const std::string copy = path + ".bad-20240115-093000";
+    {
+        StartupConfiguration startup(Options());
+        EXPECT_EQ(startup.StartupProblems(),
+                  std::vector<std::string>{
+                      "FEIL: innstillingsfilen " + path +
+                      " er ikke lesbar tekst (binært innhold); den er tatt vare på som " + copy +
+                      ", og programmet går videre med standardverdier"});
+        startup.Finish();
+    }
+    EXPECT_EQ(ReadFileBytes(copy), garbage);
+    const IniDocument settings = ParseFile(path);
+    EXPECT_EQ(Value(settings, "STANDARD", "s_SetupMenu"), "2");
+    EXPECT_EQ(Value(settings, "INI_SELF", "CREATED_TIME"), Stamp());
+}
+
 TEST_F(StartupConfigurationTest, InstallCreatesAndRegistersTheFolderTree) {
     WriteWorkIni("[STANDARD]\r\nLogToFile=1\r\n");
     const char* const tree[] = {"archive",    "backup",     "data",        "data/docs",
