@@ -1,5 +1,8 @@
 #include "base/Log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,17 +13,13 @@
 #include "base/LogHook.h"
 #include "base/TextCodec.h"
 #include "base/TextUtils.h"
+#include "base/UniqueFd.h"
 
 namespace tavlesrv {
 
 namespace {
 
 std::atomic<Log*> g_processLog{nullptr};
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // The file as a list of lines would be written back: every line ended by CR LF. Lone CR or
 // LF count as line ends, as when the package reads a text file into lines.
@@ -41,9 +40,6 @@ std::string Canonical(std::string_view bytes) {
     return out;
 }
 
-bool WriteAll(std::FILE* file, const std::string& bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-}
 
 }  // namespace
 
@@ -157,8 +153,9 @@ bool Log::WritePending() {
     bool written = false;
     if (m_rewrite) {
         written = !WriteFileAtomically(path, bytes);
-    } else if (File file{std::fopen(path.c_str(), "ab")}) {
-        written = WriteAll(file.get(), bytes) && std::fclose(file.release()) == 0;
+    } else if (UniqueFd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666)};
+               file.valid()) {
+        written = !WriteAll(file.get(), bytes) && ::close(file.release()) == 0;
     }
     if (!written) {
         // Keep the lines for the next attempt; an old-content prefix is read again then.

@@ -2,9 +2,10 @@
 
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
+
+#include "base/UniqueFile.h"
 
 namespace tavlesrv {
 
@@ -27,10 +28,7 @@ private:
     friend int ReadTextLine(TextFile&, std::string&, bool&);
     friend int CloseTextFile(TextFile&);
 
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<std::FILE, Closer> m_file;
+    UniqueFile m_file;
     std::string m_path;
     TextEncoding m_encoding;
 };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/FileIO.h"
 #include "base/TextFile.h"
 
 namespace tavlesrv {
@@ -18,17 +19,6 @@ namespace {
 // Pages are small; this only bounds the memory of an unusually long one.
 constexpr std::size_t kFlushThreshold = 64 * 1024;
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -64,7 +54,7 @@ void PageFile::Write(std::string_view bytes) {
 
 bool PageFile::Flush() {
     if (!Ok()) return false;
-    if (!WriteAll(m_fd.get(), m_buffer)) m_failed = true;
+    if (WriteAll(m_fd.get(), m_buffer)) m_failed = true;
     m_buffer.clear();
     return !m_failed;
 }

@@ -1,53 +1,31 @@
 #include "settings/IniDocument.h"
 
+#include <array>
+
 namespace tavlesrv {
 
 namespace {
 
-constexpr char ToLowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
 // Blanks and control characters, as the file format strips them.
-constexpr bool IsStripped(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+constexpr std::array<char, 0x21> kStrippedChars = [] {
+    std::array<char, 0x21> chars{};
+    for (std::size_t i = 0; i < chars.size(); ++i) chars[i] = static_cast<char>(i);
+    return chars;
+}();
+constexpr std::string_view kStripped(kStrippedChars.data(), kStrippedChars.size());
 
-std::string_view Strip(std::string_view text) {
-    while (!text.empty() && IsStripped(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsStripped(text.back())) text.remove_suffix(1);
-    return text;
-}
+std::string_view Strip(std::string_view text) { return TrimBlanks(text, kStripped); }
 
 std::string_view StripTrailingBlanks(std::string_view text) {
-    while (!text.empty() && IsStripped(text.back())) text.remove_suffix(1);
-    return text;
+    return text.substr(0, text.find_last_not_of(kStripped) + 1);
 }
 
 std::string_view StripLeadingBlanks(std::string_view text) {
-    while (!text.empty() && IsStripped(text.front())) text.remove_prefix(1);
-    return text;
+    const std::size_t first = text.find_first_not_of(kStripped);
+    return first == std::string_view::npos ? std::string_view() : text.substr(first);
 }
 
 }  // namespace
-
-std::size_t CaseInsensitiveHash::operator()(std::string_view text) const noexcept {
-    std::size_t hash = 14695981039346656037ULL;  // FNV-1a
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(ToLowerAscii(c));
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i])) return false;
-    return true;
-}
-
-bool CaseInsensitiveEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-    return EqualsIgnoreCase(a, b);
-}
 
 IniDocument IniDocument::Parse(std::string_view text) {
     IniDocument document;

@@ -11,6 +11,7 @@
 
 #include "base/FileIO.h"
 #include "settings/FirstRunDefaults.h"
+#include "settings/SettingsSectionGuard.h"
 
 namespace tavlesrv {
 
@@ -118,21 +119,24 @@ void SettingsStore::OpenSettings(const std::string& path) {
 }
 
 void SettingsStore::StampAndCheck(bool newFile) {
-    SelectSection("INI_SELF");
-    const std::string values[] = {FormatDateTime(m_context.clock()),
-                                  m_settingsFile,
-                                  m_context.programPath,
-                                  m_context.currentUser ? m_context.currentUser() : std::string(),
-                                  "11.80/64",
-                                  "3450",
-                                  m_context.loginText ? m_context.loginText() : std::string()};
-    const auto stamp = [&](const char* group) {
-        for (std::size_t i = 0; i < std::size(kStampKeys); ++i)
-            PutSetting(std::string(group) + kStampKeys[i], values[i]);
-    };
-    // The stored value, even while a shutdown is pending: a reopen must not restamp CREATED_.
-    if (ReadString("INI_SELF", "MODIFIED_TIME", "").empty()) stamp("CREATED_");
-    stamp("MODIFIED_");
+    {
+        const SettingsSectionGuard section(*this, "INI_SELF");
+        const std::string values[] = {FormatDateTime(m_context.clock()),
+                                      m_settingsFile,
+                                      m_context.programPath,
+                                      m_context.currentUser ? m_context.currentUser() : std::string(),
+                                      "11.80/64",
+                                      "3450",
+                                      m_context.loginText ? m_context.loginText() : std::string()};
+        const auto stamp = [&](const char* group) {
+            for (std::size_t i = 0; i < std::size(kStampKeys); ++i)
+                PutSetting(std::string(group) + kStampKeys[i], values[i]);
+        };
+        // The stored value, even while a shutdown is pending: a reopen must not restamp CREATED_.
+        if (ReadString("INI_SELF", "MODIFIED_TIME", "").empty()) stamp("CREATED_");
+        stamp("MODIFIED_");
+    }
+    // An opened file is read and seeded from the standard section.
     SelectStandardSection();
     CheckWindowFrame();
 
@@ -280,9 +284,7 @@ void SettingsStore::WriteInteger(std::string_view section, std::string_view key,
 }
 
 void SettingsStore::AddRecentFile(std::string_view section, const std::string& path) {
-    std::lock_guard lock(m_mutex);
-    const std::string remembered = CurrentSection();
-    SelectSection(section);
+    const SettingsSectionGuard guard(*this, section);
     std::string slots[9];
     for (int i = 0; i < 9; ++i) {
         slots[i] = ReadString(section, "SISTEFIL" + std::to_string(i), "");
@@ -292,7 +294,6 @@ void SettingsStore::AddRecentFile(std::string_view section, const std::string& p
     int next = 2;
     for (int i = 0; i < 8; ++i)
         if (!slots[i].empty()) PutSetting("SISTEFIL" + std::to_string(next++), slots[i]);
-    SelectSection(remembered);
 }
 
 std::vector<std::string> SettingsStore::LoadHistory(std::string_view prefix) const {

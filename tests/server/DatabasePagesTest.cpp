@@ -9,6 +9,7 @@
 #include "tests/server/DatabaseFixture.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 namespace tavlesrv {
 namespace {
@@ -440,9 +441,7 @@ TEST_F(DatabasePagesTest, ErrorsLeaveNoConnectionOpen) {
         EXPECT_THROW(BuildProductList(context, *pages), MySqlError);
     }
     // The server notices a closed connection a moment later; the wait only bounds the test.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (count() != before && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    test::WaitUntil([&] { return count() == before; });
     EXPECT_EQ(count(), before);
 }
 

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "base/TextCodec.h"
+#include "settings/SettingsSectionGuard.h"
 #include "tests/settings/SettingsStoreFixture.h"
 
 namespace tavlesrv {
@@ -206,6 +208,24 @@ TEST_F(SettingsStoreTest, RecentFilesMoveToTheTopAndCloseUp) {
     EXPECT_EQ(store->ReadString("log", "SISTEFIL3", ""), "/b");
     EXPECT_EQ(store->CurrentSection(), "OTHER");
     EXPECT_EQ(store->ReadString("log", "SISTEFIL0", "never"), "never");
+}
+
+TEST_F(SettingsStoreTest, SectionGuardSwitchesBackOnEveryWayOut) {
+    store->OpenSettings(IniPath());
+    store->SelectSection("OTHER");
+    {
+        const SettingsSectionGuard section(*store, "FIRMA_SQL");
+        store->PutSetting("Servername", "db1");
+        EXPECT_EQ(store->CurrentSection(), "FIRMA_SQL");
+    }
+    EXPECT_EQ(store->CurrentSection(), "OTHER");
+    EXPECT_EQ(store->ReadString("FIRMA_SQL", "Servername", ""), "db1");
+    try {
+        const SettingsSectionGuard section(*store, "FOLDERS");
+        throw std::runtime_error("failed half-way");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(store->CurrentSection(), "OTHER");
 }
 
 TEST_F(SettingsStoreTest, RecentFilesKeepTheEightNewest) {
