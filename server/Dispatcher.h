@@ -6,6 +6,7 @@
 #include "server/HttpMessage.h"
 #include "server/PageFrame.h"
 #include "server/ServerLog.h"
+#include "server/ServerState.h"
 #include "settings/SettingsStore.h"
 
 namespace tavlesrv {
@@ -27,9 +28,10 @@ public:
     Dispatcher(ServerLogger& logger, ServerState& state, SettingsStore& settings,
                const PageRoots& roots, Stylesheet& stylesheet, DatabaseRoutes routes = {});
 
-    // Errors that escape a route are answered with 500 and their text. A request with
-    // credentials from an address that guessed wrong too often waits first, or gets 503.
-    HttpResponse HTTPServerCommandGet(const HttpRequest& request);
+    // Answers one GET, HEAD or POST request (the package's HTTPServerCommandGet). Errors that
+    // escape a route are answered with 500 and their text. A request with credentials from an
+    // address that guessed wrong too often waits first, or gets 503.
+    HttpResponse HandleRequest(const HttpRequest& request);
 
 private:
     void Route(RequestContext& context);

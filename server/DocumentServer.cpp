@@ -11,7 +11,7 @@ DocumentServer::DocumentServer(SettingsStore& settings, FolderRegistry& folders,
       m_dispatcher(m_logger, m_state, settings, m_roots, m_stylesheet, MakeDatabaseRoutes(m_pages)),
       m_listener(
           m_logger, m_state,
-          [this](const HttpRequest& request) { return m_dispatcher.HTTPServerCommandGet(request); },
+          [this](const HttpRequest& request) { return m_dispatcher.HandleRequest(request); },
           options.limits),
       m_activation(m_listener, m_logger, m_state, settings, log, options.tls) {}
 

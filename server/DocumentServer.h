@@ -10,6 +10,7 @@
 #include "server/PageFrame.h"
 #include "server/ServerEvents.h"
 #include "server/ServerLog.h"
+#include "server/ServerState.h"
 #include "settings/FolderRegistry.h"
 #include "base/Log.h"
 #include "settings/SettingsStore.h"
@@ -32,7 +33,7 @@ public:
                    ServerEvents& events);
     ~DocumentServer();
 
-    bool Activate() { return m_activation.acActivateExecute(); }
+    bool Activate() { return m_activation.StartListener(); }
     Listener& GetListener() { return m_listener; }
     ServerLogger& Logger() { return m_logger; }
     ServerState& State() { return m_state; }

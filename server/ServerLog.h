@@ -1,12 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string_view>
-#include <utility>
 
 #include "base/Clock.h"
-#include "server/GuessThrottle.h"
 #include "server/ServerEvents.h"
 
 namespace tavlesrv {
@@ -23,16 +20,6 @@ public:
 private:
     ServerEvents& m_events;
     Clock m_clock;
-};
-
-// State shared by the window thread and the connection threads.
-struct ServerState {
-    ServerState() = default;
-    explicit ServerState(GuessThrottle::Options guesses) : Guesses(std::move(guesses)) {}
-
-    std::atomic<std::int32_t> RequestCounter{0};  // requests begun since start
-    std::atomic<bool> ServeFiles{false};          // static files from the HTTP root
-    GuessThrottle Guesses;                        // wrong logins and codes per client address
 };
 
 }  // namespace tavlesrv

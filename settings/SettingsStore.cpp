@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/FileIO.h"
+#include "base/Version.h"
 #include "settings/FirstRunDefaults.h"
 #include "settings/SettingsSectionGuard.h"
 
@@ -125,8 +126,8 @@ void SettingsStore::StampAndCheck(bool newFile) {
                                       m_settingsFile,
                                       m_context.programPath,
                                       m_context.currentUser ? m_context.currentUser() : std::string(),
-                                      "11.80/64",
-                                      "3450",
+                                      std::string(kVersion) + "/64",
+                                      kBuildNumber,
                                       m_context.loginText ? m_context.loginText() : std::string()};
         const auto stamp = [&](const char* group) {
             for (std::size_t i = 0; i < std::size(kStampKeys); ++i)

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "base/Clock.h"
+#include "base/Version.h"
 #include "server/VisitorAddress.h"
 #include "ui/QrCodePicture.h"
 #include "ui/QuestionDialogs.h"
@@ -31,7 +32,8 @@ namespace tavlesrv {
 namespace {
 
 const QString kMakerNotice = QString::fromUtf8("\u00a9 Solbrekk AS");
-const QString kVersionText = "Versjon 11.80 - 3450  06.04.2026";
+const QString kVersionText =
+    QString("Versjon %1 - %2  %3").arg(kVersion, kBuildNumber, kReleaseDate);
 
 QPixmap Disc(const QColor& color) {
     constexpr int kSize = 14;

@@ -44,7 +44,7 @@ public:
         "Vil du stoppe programmet? Dokumenttenesta vil bli avslutta.";
 
     struct Options {
-        // The document server's activation (acActivateExecute); called when the window is
+        // The document server's activation (StartListener); called when the window is
         // shown and after START and STOP. Returns false when it failed.
         std::function<bool()> activate;
         // Also gets the view lines and listener states, from the calling thread; it must not

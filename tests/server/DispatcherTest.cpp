@@ -59,7 +59,7 @@ protected:
             AppendParameters(request.parameters, formBody, ParameterCharset::Utf8);
         AppendParameters(request.parameters, request.rawQuery, ParameterCharset::Utf8);
         events.Clear();
-        return dispatcher->HTTPServerCommandGet(request);
+        return dispatcher->HandleRequest(request);
     }
 
     // The log line naming the file that was sent, or empty.
@@ -340,7 +340,7 @@ TEST_F(DispatcherGuessTest, AThirdWaitingTryIsRefusedWith503) {
         request.path = "/document";
         request.clientAddress = "10.0.0.5";
         AppendParameters(request.parameters, "id=3&pwd=feil", ParameterCharset::Utf8);
-        inner.push_back(dispatcher->HTTPServerCommandGet(request));
+        inner.push_back(dispatcher->HandleRequest(request));
     };
     calls.clear();
     Get("/document?id=3&pwd=feil");

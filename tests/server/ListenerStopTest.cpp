@@ -53,7 +53,7 @@ protected:
         dispatcher = std::make_unique<Dispatcher>(logger, state, *store, roots, *stylesheet,
                                                   MakeDatabaseRoutes(*pages));
         listener = std::make_unique<Listener>(logger, state, [this](const HttpRequest& request) {
-            return dispatcher->HTTPServerCommandGet(request);
+            return dispatcher->HandleRequest(request);
         });
     }
 

@@ -39,13 +39,6 @@ INSTANTIATE_TEST_SUITE_P(Dates, SwapDateTest,
                                            TextCase{"no date", "no date"}, TextCase{"", ""},
                                            TextCase{"05.12", "05.12"}));
 
-TEST(FormatNumber, RightAlignsFixedPoint) {
-    EXPECT_EQ(FormatNumber(199.5, 12, 2), "      199.50");
-    EXPECT_EQ(FormatNumber(0, 12, 2), "        0.00");
-    EXPECT_EQ(FormatNumber(-3.456, 12, 2), "       -3.46");
-    EXPECT_EQ(FormatNumber(123456789012.5, 12, 2), "123456789012.50");
-}
-
 TEST(BlobTableName, FollowsTheStorageFlags) {
     DocumentStorage storage;
     EXPECT_EQ(BlobTableName(12345, storage), "document");

@@ -22,6 +22,7 @@
 #include "server/Listener.h"
 #include "server/ListenerActivation.h"
 #include "server/ServerLog.h"
+#include "server/ServerState.h"
 #include "tests/ui/DialogTestBench.h"
 #include "tests/ui/ModalAnswer.h"
 #include "tests/ui/QrDecode.h"
@@ -159,7 +160,7 @@ void TfmHTTPServerMainTest::cleanup() {
 
 TfmHTTPServerMain& TfmHTTPServerMainTest::MakeWindow() {
     TfmHTTPServerMain::Options options;
-    options.activate = [this] { return m_activation->acActivateExecute(); };
+    options.activate = [this] { return m_activation->StartListener(); };
     if (!m_realQuestion)
         options.askYesNo = [this](const QString& question, bool defaultYes) {
             m_questions << question;
