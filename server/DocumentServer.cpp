@@ -4,7 +4,7 @@ namespace tavlesrv {
 
 DocumentServer::DocumentServer(SettingsStore& settings, FolderRegistry& folders, Log& log,
                                ServerEvents& events, Options options)
-    : m_logger(events),
+    : m_logger(events, [&log](std::string_view line) { log.LogLine(line); }),
       m_roots(ReadPageRoots(settings)),
       m_stylesheet(m_roots, folders),
       m_pages{m_logger, settings, m_roots, m_storage},

@@ -22,13 +22,17 @@ constexpr std::size_t kFlushThreshold = 64 * 1024;
 
 }  // namespace
 
-PageFile::PageFile(std::string path) : m_path(std::move(path)) {
+PageFile::PageFile(std::string path, TextFileFailureHandler onFailure) : m_path(std::move(path)) {
     std::string pattern = m_path + ".tmp-XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         const int code = errno != 0 ? errno : EIO;
-        ReportTextFileFailure("Feil under oppretting av ny fil: " + m_path + "  (" +
-                              std::to_string(code) + ")");
+        const std::string message =
+            "Feil under oppretting av ny fil: " + m_path + "  (" + std::to_string(code) + ")";
+        if (onFailure)
+            onFailure(message);
+        else
+            LogTextFileFailure(message);
         return;
     }
     m_fd.reset(fd);

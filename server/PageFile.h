@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/TextFile.h"
 #include "server/SendableFile.h"
 
 namespace tavlesrv {
@@ -13,8 +14,8 @@ namespace tavlesrv {
 class PageFile {
 public:
     // Creates the temporary file path + ".tmp-XXXXXX". A failure is reported with the fixed
-    // path through ReportTextFileFailure; the writes then do nothing.
-    explicit PageFile(std::string path);
+    // path to onFailure; the writes then do nothing.
+    explicit PageFile(std::string path, TextFileFailureHandler onFailure = LogTextFileFailure);
     // Removes the temporary file when it was never published.
     ~PageFile();
     PageFile(const PageFile&) = delete;

@@ -10,6 +10,8 @@
 
 namespace tavlesrv {
 
+class TInputForm;
+
 // What every dialog window needs from the program; the program builds one and hands it to
 // each window (tests hand in fakes). The referenced objects outlive the windows.
 struct DialogContext {
@@ -20,6 +22,9 @@ struct DialogContext {
     std::function<Qt::KeyboardModifiers()> keyboardModifiers;
     // Shows a message box; null: a modal QMessageBox.
     std::function<void(const QString&)> showMessage;
+    // The program's input window, owned by its window list; null, or giving null: each
+    // question makes one of its own.
+    std::function<TInputForm*()> inputForm;
 };
 
 }  // namespace tavlesrv

@@ -385,8 +385,7 @@ void TfmHTTPServerMain::EndBySignal() {
 bool TfmHTTPServerMain::FormCloseQuery() {
     const QString question = kCloseQuestion;
     if (m_options.askYesNo) return m_options.askYesNo(question, true);
-    AskYesNoTimeout();
-    return AskYesNo(m_context, question, true);
+    return AskYesNo(m_context, question, true, {.timeout = true});
 }
 
 void TfmHTTPServerMain::closeEvent(QCloseEvent* event) {

@@ -50,7 +50,7 @@ public:
         // Also gets the view lines and listener states, from the calling thread; it must not
         // wait either (the console of a run without a display).
         ServerEvents* mirror = nullptr;
-        // The close question; null: AskYesNoTimeout, then AskYesNo.
+        // The close question; null: AskYesNo counting down to yes.
         std::function<bool(const QString& question, bool defaultYes)> askYesNo;
         // The settings picture; null: nothing happens.
         std::function<void()> openSettings;

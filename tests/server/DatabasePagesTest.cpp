@@ -5,6 +5,7 @@
 #include <thread>
 #include <memory>
 
+#include "base/LogHook.h"
 #include "server/DocumentServer.h"
 #include "tests/server/DatabaseFixture.h"
 #include "tests/server/ServerTestSupport.h"
@@ -114,7 +115,7 @@ protected:
 
     test::TempDir dir;
     test::RecordingEvents events;
-    ServerLogger logger{events};
+    ServerLogger logger{events, ProcessLogSink()};
     std::unique_ptr<Environment> environment;
     std::unique_ptr<SettingsStore> store;
     PageRoots roots;

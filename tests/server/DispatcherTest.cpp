@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/LogHook.h"
 #include "server/FileSender.h"
 #include "server/PageFrame.h"
 #include "settings/FolderRegistry.h"
@@ -70,7 +71,7 @@ protected:
     }
 
     test::RecordingEvents events;
-    ServerLogger logger{events};
+    ServerLogger logger{events, ProcessLogSink()};
     ServerState state;
     PageRoots roots;
     std::unique_ptr<FolderRegistry> folders;

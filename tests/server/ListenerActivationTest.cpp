@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "base/LogHook.h"
 #include "base/Log.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/settings/SettingsStoreFixture.h"
@@ -34,7 +35,7 @@ protected:
     void Enable(bool on) { store->PutSettingBool("Doc_HTTP_Server_ENABLED", on); }
 
     test::RecordingEvents events;
-    ServerLogger logger{events};
+    ServerLogger logger{events, ProcessLogSink()};
     ServerState state;
     Listener listener{logger, state, [](const HttpRequest&) { return HttpResponse(); }};
     std::unique_ptr<Log> log;

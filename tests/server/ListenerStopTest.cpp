@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 
+#include "base/LogHook.h"
 #include "server/DatabasePages.h"
 #include "server/Dispatcher.h"
 #include "server/Listener.h"
@@ -59,7 +60,7 @@ protected:
 
     test::TempDir dir;
     test::RecordingEvents events;
-    ServerLogger logger{events};
+    ServerLogger logger{events, ProcessLogSink()};
     ServerState state;
     std::unique_ptr<Environment> environment;
     std::unique_ptr<SettingsStore> store;

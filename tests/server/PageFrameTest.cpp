@@ -162,17 +162,16 @@ TEST_F(PageFrameTest, StylesheetGoesToTmpWhenTheDataRootIsMissing) {
 
 TEST_F(PageFrameTest, FailedStylesheetCountsAsWrittenAndIsNotRetried) {
     FolderRegistry folders = Folders();
-    Stylesheet stylesheet({dataRoot, ""}, folders);
+    std::vector<std::string> failures;
+    Stylesheet stylesheet({dataRoot, ""}, folders,
+                          [&](const std::string& message) { failures.push_back(message); });
     // The folder existed at start and has since become a regular file.
     fs::remove(dataRoot);
     WriteFileBytes(dir.folder() + "data", "not a folder");
-    std::vector<std::string> failures;
-    SetTextFileFailureHandler([&](const std::string& message) { failures.push_back(message); });
 
     EXPECT_EQ(stylesheet.StylesheetPath(), dataRoot + "tavlesrv.css");
     EXPECT_TRUE(stylesheet.Written());
     EXPECT_EQ(stylesheet.StylesheetPath(), dataRoot + "tavlesrv.css");
-    SetTextFileFailureHandler(nullptr);
 
     EXPECT_EQ(failures,
               std::vector<std::string>{"Feil under oppretting av ny fil: " + dataRoot +

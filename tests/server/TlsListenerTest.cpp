@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/LogHook.h"
 #include "server/Listener.h"
 #include "tests/server/HttpTestClient.h"
 #include "tests/support/TempDir.h"
@@ -277,7 +278,7 @@ protected:
 
     static Pki* pki;
     test::RecordingEvents events;
-    ServerLogger logger{events};
+    ServerLogger logger{events, ProcessLogSink()};
     ServerState state;
     std::atomic<int> calls{0};
     std::unique_ptr<Listener> listener;
