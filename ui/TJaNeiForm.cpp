@@ -11,11 +11,6 @@
 
 namespace tavlesrv {
 
-namespace {
-
-
-}  // namespace
-
 TJaNeiForm::TJaNeiForm(const ScreenInfo& screens, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_screens(screens) {
     setObjectName("JaNeiForm");

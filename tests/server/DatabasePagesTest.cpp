@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"daysHuge", "days=99999999999", "6 av 9 funne dokument blei lista opp."},
         SearchCase{"daysNegative", "days=-5", nullptr},
         SearchCase{"daysFarBack", "days=2000000000", "8 av 11 funne dokument blei lista opp."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(DatabasePagesTest, TheAlbumShowsPicturesWithDataNewestFirst) {
     Run(kDocuments);
@@ -393,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"missing", "id=99", false, "Fila fins ikkje."},
         AccessCase{"notANumber", "id=abc", false, "id=0"},
         AccessCase{"negative", "id=-1", false, "id=-1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(DatabasePagesTest, ACodeIsLoggedWithTheFetchLine) {
     Run(kDocuments);

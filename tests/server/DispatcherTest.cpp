@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"albumInCapitalsIsAFile", "/Album", "", "www/Album...", {}},
         RouteCase{"picture", "/netbar.png", "", "Sendar fila netbar.png...", {}},
         RouteCase{"staticFile", "/hello.txt", "", "www/hello.txt...", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(DispatcherTest, SendsAPageWithItsHeaderLines) {
     const HttpResponse response = Get("/");

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, WindowFrameTest,
                                            FrameCase{"topTooLow", 0, 481, 800, 600, false},
                                            FrameCase{"rightmostLeft", 2400, 0, 800, 600, true},
                                            FrameCase{"leftTooFarRight", 2401, 0, 800, 600, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 struct IntegerCase {
     const char* name;
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"bareHexPrefix", "0x", 0, false}, IntegerCase{"letters", "abc", 0, false},
         IntegerCase{"word", "true", 0, false}, IntegerCase{"trailingText", "12px", 0, false},
         IntegerCase{"overflow", "99999999999", 0, false}, IntegerCase{"empty", "", 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(SettingsStoreTest, MissingKeysReadAsTheirDefaults) {
     store->OpenSettings(IniPath());
