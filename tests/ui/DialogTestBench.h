@@ -58,7 +58,7 @@ public:
     DialogContext Context() {
         return DialogContext{*store, MeasureDesktopBounds(screens), screens,
                              [this] { return held; },
-                             [this](const QString& text) { messages << text; }};
+                             [this](const QString& text) { messages << text; }, nullptr};
     }
 
     QString Setting(const std::string& key) const {
