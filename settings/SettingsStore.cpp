@@ -122,13 +122,14 @@ void SettingsStore::OpenSettings(const std::string& path) {
 void SettingsStore::StampAndCheck(bool newFile) {
     {
         const SettingsSectionGuard section(*this, "INI_SELF");
-        const std::string values[] = {FormatDateTime(m_context.clock()),
-                                      m_settingsFile,
-                                      m_context.programPath,
-                                      m_context.currentUser ? m_context.currentUser() : std::string(),
-                                      std::string(kVersion) + "/64",
-                                      kBuildNumber,
-                                      m_context.loginText ? m_context.loginText() : std::string()};
+        const std::string values[] = {
+            FormatDateTime(m_context.clock()),
+            m_settingsFile,
+            m_context.programPath,
+            m_context.currentUser ? m_context.currentUser() : std::string(),
+            std::string(kVersion) + "/64",
+            kBuildNumber,
+            m_context.loginText ? m_context.loginText() : std::string()};
         const auto stamp = [&](const char* group) {
             for (std::size_t i = 0; i < std::size(kStampKeys); ++i)
                 PutSetting(std::string(group) + kStampKeys[i], values[i]);
