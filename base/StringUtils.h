@@ -5,7 +5,8 @@
 
 namespace tavlesrv {
 
-// Case-insensitive comparison over the ASCII letters; other bytes compare as they are.
+// Comparison of UTF-8 texts without regard to the case of the Windows-1252 letters (ASCII
+// and À-Þ, Š, Œ, Ž, Ÿ against their small forms); other characters compare as they are.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept;
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) noexcept;
 

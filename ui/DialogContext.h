@@ -22,6 +22,9 @@ struct DialogContext {
     std::function<Qt::KeyboardModifiers()> keyboardModifiers;
     // Shows a message box; null: a modal QMessageBox.
     std::function<void(const QString&)> showMessage;
+    // Shows an error box, as the toolkit reports an error that reaches the user (a value that
+    // cannot be converted); null: a modal QMessageBox::critical.
+    std::function<void(const QString&)> showError;
     // The program's input window, owned by its window list; null, or giving null: each
     // question makes one of its own.
     std::function<TInputForm*()> inputForm;

@@ -58,7 +58,9 @@ public:
     DialogContext Context() {
         return DialogContext{*store, MeasureDesktopBounds(screens), screens,
                              [this] { return held; },
-                             [this](const QString& text) { messages << text; }, nullptr};
+                             [this](const QString& text) { messages << text; },
+                             [this](const QString& text) { errors << text; },
+                             nullptr};
     }
 
     QString Setting(const std::string& key) const {
@@ -71,6 +73,7 @@ public:
     std::unique_ptr<SettingsStore> store;
     Qt::KeyboardModifiers held = Qt::NoModifier;
     QStringList messages;
+    QStringList errors;  // error boxes
 };
 
 }  // namespace tavlesrv::test
