@@ -19,6 +19,10 @@ TEST(StringUtils, EqualsIgnoreCase) {
         {"", "", true},
         {"abc", "abcd", false},
         {"a-b", "a_b", false},
+        // The Windows-1252 letters beyond ASCII, written in UTF-8.
+        {"ARBEID_SYKEL\u00D8NNSKONTO", "Arbeid_Sykel\u00F8nnskonto", true},
+        {"\u0160\u0152\u017D\u0178", "\u0161\u0153\u017E\u00FF", true},
+        {"\u00D7", "\u00F7", false},
         // '@' and '`' sit next to the letters; they are not letters.
         {"@", "`", false},
         {"[", "{", false},
@@ -31,6 +35,8 @@ TEST(StringUtils, EqualsIgnoreCase) {
 TEST(StringUtils, CaseInsensitiveMapFindsEveryCasing) {
     std::unordered_map<std::string, int, CaseInsensitiveHash, CaseInsensitiveEqual> map;
     map["FIRMA_SQL"] = 1;
+    map["\u00C6RE"] = 2;
+    EXPECT_EQ(map.count(std::string_view("\u00E6re")), 1u);
     EXPECT_EQ(map.count(std::string_view("firma_sql")), 1u);
     EXPECT_EQ(map.count(std::string_view("Firma_Sql")), 1u);
     EXPECT_EQ(map.count(std::string_view("FIRMA-SQL")), 0u);
