@@ -178,8 +178,9 @@ TEST_F(ProgramRunTest, EndSignalsEndTheRunNormally) {
         for (std::size_t i = 0; i < texts.size(); ++i)
             EXPECT_TRUE(EndsWith(lines[i], texts[i])) << lines[i];
         EXPECT_TRUE(EndsWith(lines[3], " iConnect: Klargjer tilkopling til SQL-tenar")) << lines[3];
-        if (lines.size() == 6)
+        if (lines.size() == 6) {
             EXPECT_TRUE(EndsWith(lines[4], " SQLERROR: iSQLCommand=Nil")) << lines[4];
+        }
 
         // The last line is the start trace with its four marks in order.
         const std::string& trace = lines.back();
