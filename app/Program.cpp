@@ -92,7 +92,7 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
         std::unique_ptr<HeadlessServerEvents> console;
         if (headless) console = std::make_unique<HeadlessServerEvents>();
         DialogContext context{startup.Settings(), startup.Bounds(), screens, nullptr, nullptr,
-                              nullptr};
+                              nullptr, nullptr};
         if (headless) {
             context.showMessage = [](const QString& text) {
                 std::fprintf(stderr, "tavlesrv: %s\n", text.toLocal8Bit().constData());

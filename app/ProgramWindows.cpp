@@ -23,8 +23,11 @@ std::unique_ptr<Window> Hidden(std::unique_ptr<Window> window) {
 
 }  // namespace
 
-ProgramWindows::ProgramWindows(const DialogContext& context,
+ProgramWindows::ProgramWindows(const DialogContext& programContext,
                                TfmHTTPServerMain::Options serverOptions) {
+    // Every window asks its questions through the one input window of this list.
+    DialogContext context = programContext;
+    context.inputForm = [this] { return m_inputForm.get(); };
     // The settings picture opens the settings dialog made right after the main window.
     serverOptions.openSettings = [this] {
         if (m_configForm) m_configForm->ShowSettings();

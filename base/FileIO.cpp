@@ -38,6 +38,18 @@ std::error_code ReadWholeFile(const std::string& path, std::string& bytes) {
     return {code, std::generic_category()};
 }
 
+std::error_code WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {errno, std::generic_category()};
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
 std::error_code WriteFileAtomically(const std::string& path, const std::string& bytes,
                                     Durability durability, unsigned newFileMode) {
     // Through a symbolic link to the file it names, keeping the link.
@@ -59,14 +71,7 @@ std::error_code WriteFileAtomically(const std::string& path, const std::string& 
     const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
                                                                : static_cast<mode_t>(newFileMode);
     if (::fchmod(fd, mode) != 0) return fail(errno);
-    for (std::size_t written = 0; written < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
+    if (const std::error_code error = WriteAll(fd, bytes)) return fail(error.value());
     if (durability == Durability::Synced && ::fsync(fd) != 0) return fail(errno);
     if (::close(fd) != 0) {
         const int code = errno;

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace tavlesrv {
+
+// Writes all of bytes to the descriptor, resuming after short writes and interruptions.
+std::error_code WriteAll(int fd, std::string_view bytes);
 
 // Reads a regular file whole. ENOENT when it does not exist; EISDIR and the like when the
 // path is something else; never throws.

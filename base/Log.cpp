@@ -14,17 +14,13 @@
 #include "base/LogHook.h"
 #include "base/TextCodec.h"
 #include "base/TextUtils.h"
+#include "base/UniqueFd.h"
 
 namespace tavlesrv {
 
 namespace {
 
 std::atomic<Log*> g_processLog{nullptr};
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // The file as a list of lines would be written back: every line ended by CR LF. Lone CR or
 // LF count as line ends, as when the package reads a text file into lines.
@@ -45,21 +41,9 @@ std::string Canonical(std::string_view bytes) {
     return out;
 }
 
-bool WriteAll(std::FILE* file, const std::string& bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-}
-
 // The log names visitors, paths and account names: a new file is the owner's alone. An
 // existing file keeps whatever mode it was given.
 constexpr mode_t kNewLogMode = 0600;
-
-File OpenForAppend(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewLogMode);
-    if (fd < 0) return File();
-    File file{::fdopen(fd, "ab")};
-    if (!file) ::close(fd);
-    return file;
-}
 
 }  // namespace
 
@@ -173,8 +157,10 @@ bool Log::WritePending() {
     bool written = false;
     if (m_rewrite) {
         written = !WriteFileAtomically(path, bytes, Durability::Synced, kNewLogMode);
-    } else if (File file = OpenForAppend(path)) {
-        written = WriteAll(file.get(), bytes) && std::fclose(file.release()) == 0;
+    } else if (UniqueFd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
+                                    kNewLogMode)};
+               file.valid()) {
+        written = !WriteAll(file.get(), bytes) && ::close(file.release()) == 0;
     }
     if (!written) {
         // Keep the lines for the next attempt; an old-content prefix is read again then.

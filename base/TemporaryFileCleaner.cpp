@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/TextUtils.h"
+#include "base/UniqueFile.h"
 
 namespace tavlesrv {
 
@@ -41,14 +42,13 @@ std::string_view ExtensionOf(std::string_view fileName) {
 // The names are read first so that deleting does not disturb the directory stream.
 std::vector<std::string> EntryNames(const std::string& path) {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(path.c_str());
+    const UniqueDir dir(::opendir(path.c_str()));
     if (!dir) return names;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         names.emplace_back(name);
     }
-    ::closedir(dir);
     return names;
 }
 

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <mutex>
-#include <shared_mutex>
 
 #include "base/LogHook.h"
 #include "base/TextCodec.h"
@@ -13,32 +11,11 @@ namespace tavlesrv {
 
 namespace {
 
-std::shared_mutex g_handlerMutex;
-TextFileFailureHandler g_handler;
-
-}  // namespace
-
-void ReportTextFileFailure(const std::string& message) {
-    {
-        std::shared_lock lock(g_handlerMutex);
-        if (g_handler) {
-            g_handler(message);
-            return;
-        }
-    }
-    LogLine("FEIL: " + message);
-}
-
-namespace {
-
 int Fail(int code) { return code != 0 ? code : EIO; }
 
 }  // namespace
 
-void SetTextFileFailureHandler(TextFileFailureHandler handler) {
-    std::unique_lock lock(g_handlerMutex);
-    g_handler = std::move(handler);
-}
+void LogTextFileFailure(const std::string& message) { LogLine("FEIL: " + message); }
 
 int OpenTextRead(TextFile& file, const std::string& path) {
     file.m_file.reset(std::fopen(path.c_str(), "rb"));
@@ -54,7 +31,7 @@ int OpenTextRead(TextFile& file, const std::string& path) {
     } else {
         return 0;
     }
-    ReportTextFileFailure("Feil under åpning av " + path + "  (FEILNR.: " + std::to_string(code) + ")");
+    file.ReportFailure("Feil under åpning av " + path + "  (FEILNR.: " + std::to_string(code) + ")");
     return code;
 }
 
@@ -63,7 +40,7 @@ int CreateTextFile(TextFile& file, const std::string& path) {
     file.m_path = path;
     if (file.m_file) return 0;
     const int code = Fail(errno);
-    ReportTextFileFailure("Feil under oppretting av ny fil: " + path + "  (" + std::to_string(code) + ")");
+    file.ReportFailure("Feil under oppretting av ny fil: " + path + "  (" + std::to_string(code) + ")");
     return code;
 }
 
@@ -105,7 +82,7 @@ int CloseTextFile(TextFile& file) {
     const int result = std::fclose(file.m_file.release());
     if (result == 0) return 0;
     const int code = Fail(errno);
-    ReportTextFileFailure("Feil under lukking av fil");
+    file.ReportFailure("Feil under lukking av fil");
     return code;
 }
 

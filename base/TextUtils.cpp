@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/StringUtils.h"
+
 namespace tavlesrv {
 
 namespace {
@@ -72,13 +74,7 @@ std::string NormaliseTime(std::string_view text, char separator) {
 
 std::string NormaliseTime(std::string_view text) { return NormaliseTime(text, TimeSeparator()); }
 
-std::string TrimBlankLines(std::string_view text) {
-    constexpr std::string_view kBlanks = " \r\n";
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(kBlanks);
-    return std::string(text.substr(first, last - first + 1));
-}
+std::string TrimBlankLines(std::string_view text) { return std::string(TrimBlanks(text, " \r\n")); }
 
 std::string ChangeExtension(std::string_view fileName, std::string_view extension) {
     // The first dot of the whole text, folders included: the package has always done so.

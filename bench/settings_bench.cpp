@@ -7,6 +7,7 @@
 
 #include "base/Environment.h"
 #include "base/Log.h"
+#include "settings/SettingsSectionGuard.h"
 #include "settings/SettingsStore.h"
 
 namespace {
@@ -51,10 +52,8 @@ BENCHMARK(BM_GetSettingInt)->Threads(1)->Threads(2)->UseRealTime();
 void BM_ReadOtherSection(benchmark::State& state) {
     SettingsStore& store = SharedStore();
     for (auto _ : state) {
-        std::lock_guard lock(store);
-        store.SelectSection("FIRMA_SQL");
+        const SettingsSectionGuard section(store, "FIRMA_SQL");
         benchmark::DoNotOptimize(store.GetSetting("Servername"));
-        store.SelectStandardSection();
     }
 }
 BENCHMARK(BM_ReadOtherSection)->Threads(1)->Threads(2)->UseRealTime();

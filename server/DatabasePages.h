@@ -38,8 +38,6 @@ std::string DocumentPathRow(const MySqlResult& row);
 
 // The table holding a document's data.
 std::string BlobTableName(std::int32_t id, const DocumentStorage& storage);
-// Fixed-point with the given decimals, right-aligned in at least width characters.
-std::string FormatNumber(double value, int width, int decimals);
 
 // The dispatcher's database routes over these builders.
 DatabaseRoutes MakeDatabaseRoutes(DatabasePages& pages);

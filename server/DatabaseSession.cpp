@@ -1,8 +1,7 @@
 #include "server/DatabaseSession.h"
 
-#include <mutex>
-
 #include "settings/PasswordScrambler.h"
+#include "settings/SettingsSectionGuard.h"
 
 namespace tavlesrv {
 
@@ -12,15 +11,13 @@ DatabaseSession::DatabaseSession(RequestContext& context, ServerLogger& logger,
     std::string user, password;
     {
         // One state of the store for the six reads; the section switch is this thread's own.
-        std::lock_guard lock(settings);
-        settings.SelectSection("FIRMA_SQL");
+        const SettingsSectionGuard section(settings, "FIRMA_SQL");
         user = settings.GetSetting("Username");
         password = UnscramblePassword(settings.GetSetting("Password"));
         m_database = settings.GetSetting("Database");
         m_host = settings.GetSetting("Servername");
         m_storage.SplitDocumentBlob = settings.GetSettingBool("Split_Document_Blob");
         m_storage.UseDocumentBlob = settings.GetSettingBool("Use_Document_Blob");
-        settings.SelectStandardSection();
     }
     const std::string who = m_host + " database: " + m_database + " brukar: " + user;
     // A stop of the listener cancels this request's database calls.

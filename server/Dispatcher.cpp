@@ -60,7 +60,7 @@ Dispatcher::Dispatcher(ServerLogger& logger, ServerState& state, SettingsStore& 
       m_routes(std::move(routes)),
       m_started(std::time(nullptr)) {}
 
-HttpResponse Dispatcher::HTTPServerCommandGet(const HttpRequest& request) {
+HttpResponse Dispatcher::HandleRequest(const HttpRequest& request) {
     HttpResponse response;
     RequestContext context{m_state.RequestCounter.fetch_add(1) + 1, request, response};
     const std::int32_t number = context.RequestNumber;

@@ -7,6 +7,7 @@
 #include "server/PageFrame.h"
 #include "server/ServedFiles.h"
 #include "server/ServerLog.h"
+#include "server/ServerState.h"
 #include "settings/SettingsStore.h"
 
 namespace tavlesrv {
@@ -28,9 +29,10 @@ public:
     Dispatcher(ServerLogger& logger, ServerState& state, SettingsStore& settings,
                const PageRoots& roots, Stylesheet& stylesheet, DatabaseRoutes routes = {});
 
-    // Errors that escape a route are answered with 500 and their text. A request with
-    // credentials from an address that guessed wrong too often waits first, or gets 503.
-    HttpResponse HTTPServerCommandGet(const HttpRequest& request);
+    // Answers one GET, HEAD or POST request (the package's HTTPServerCommandGet). Errors that
+    // escape a route are answered with 500 and their text. A request with credentials from an
+    // address that guessed wrong too often waits first, or gets 503.
+    HttpResponse HandleRequest(const HttpRequest& request);
 
     // The program's files beside the settings file that static serving must refuse (the
     // certificate, the log); asked for each static request, as the files may move.

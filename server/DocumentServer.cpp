@@ -15,14 +15,14 @@ DocumentServer::DocumentServer(SettingsStore& settings, FolderRegistry& folders,
     : m_settings(settings),
       m_log(log),
       m_tls(options.tls),
-      m_logger(events),
+      m_logger(events, [&log](std::string_view line) { log.LogLine(line); }),
       m_roots(ResolvePageRoots(ReadPageRoots(settings), folders)),
       m_stylesheet(m_roots, folders),
       m_pages{m_logger, settings, m_roots},
       m_dispatcher(m_logger, m_state, settings, m_roots, m_stylesheet, MakeDatabaseRoutes(m_pages)),
       m_listener(
           m_logger, m_state,
-          [this](const HttpRequest& request) { return m_dispatcher.HTTPServerCommandGet(request); },
+          [this](const HttpRequest& request) { return m_dispatcher.HandleRequest(request); },
           options.limits),
       m_activation(m_listener, m_logger, m_state, settings, log, options.tls) {
     m_dispatcher.SetPrivateFiles([this] {
@@ -31,7 +31,7 @@ DocumentServer::DocumentServer(SettingsStore& settings, FolderRegistry& folders,
 }
 
 bool DocumentServer::Activate() {
-    const bool result = m_activation.acActivateExecute();
+    const bool result = m_activation.StartListener();
     if (m_listener.Active()) WarnAboutOverlappingRoots();
     return result;
 }

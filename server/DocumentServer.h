@@ -10,6 +10,7 @@
 #include "server/PageFrame.h"
 #include "server/ServerEvents.h"
 #include "server/ServerLog.h"
+#include "server/ServerState.h"
 #include "settings/FolderRegistry.h"
 #include "base/Log.h"
 #include "settings/SettingsStore.h"

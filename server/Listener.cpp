@@ -240,11 +240,12 @@ private:
         if (m_parser->get()[http::field::expect] == "100-continue") {
             m_continue.emplace(http::status::continue_, 11);
             ArmTimer(m_run.limits.bodyTimeout);
-            http::async_write(m_stream, *m_continue, [self = Self()](error_code ec, std::size_t) {
-                self->DisarmTimer();
-                if (ec) return;
-                self->ReadBody();
-            });
+            http::async_write(m_stream, *m_continue,
+                              [self = Self()](error_code written, std::size_t) {
+                                  self->DisarmTimer();
+                                  if (written) return;
+                                  self->ReadBody();
+                              });
             return;
         }
         ReadBody();
@@ -372,7 +373,9 @@ private:
         if (m_response.body) {
             ArmTimer(m_run.limits.bodyTimeout);
             net::async_write(m_stream, net::buffer(m_response.body->data() + m_first, m_length),
-                             [self = Self()](error_code ec, std::size_t) { self->WriteDone(ec); });
+                             [self = Self()](error_code written, std::size_t) {
+                                 self->WriteDone(written);
+                             });
             return;
         }
         m_offset = m_first;

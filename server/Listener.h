@@ -10,6 +10,7 @@
 
 #include "server/HttpMessage.h"
 #include "server/ServerLog.h"
+#include "server/ServerState.h"
 #include "server/TlsContext.h"
 
 namespace tavlesrv {

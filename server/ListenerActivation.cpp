@@ -20,7 +20,7 @@ void ListenerActivation::Stop(const char* afterLine) {
     m_logger.ServerLog(0, afterLine);
 }
 
-bool ListenerActivation::acActivateExecute() {
+bool ListenerActivation::StartListener() {
     if (!m_settings.GetSettingBool("Doc_HTTP_Server_ENABLED")) {
         if (m_listener.Active()) Stop("Zodizudaravaren er ikkje aktiv (STOGGA).");
         m_logger.Events().ListenerStateChanged(m_listener.Active());

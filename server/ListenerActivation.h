@@ -2,6 +2,7 @@
 
 #include "server/Listener.h"
 #include "server/ServerLog.h"
+#include "server/ServerState.h"
 #include "base/Log.h"
 #include "settings/SettingsStore.h"
 
@@ -14,9 +15,11 @@ public:
     ListenerActivation(Listener& listener, ServerLogger& logger, ServerState& state,
                        SettingsStore& settings, Log& log, TlsSettings tls = {});
 
-    // Errors of binding or stopping go to the operator (ServerEvents::ShowError); the
-    // buttons then keep their previous states. Returns false in that case.
-    bool acActivateExecute();
+    // Starts (or restarts) the listener as the settings say, or stops it when they switch
+    // it off (the package's acActivateExecute). Errors of binding or stopping go to the
+    // operator (ServerEvents::ShowError); the buttons then keep their previous states.
+    // Returns false in that case.
+    bool StartListener();
 
 private:
     void Stop(const char* afterLine);

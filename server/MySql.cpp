@@ -13,6 +13,8 @@
 #include <new>
 #include <utility>
 
+#include "base/StringUtils.h"
+
 namespace tavlesrv {
 
 namespace {
@@ -36,19 +38,6 @@ MYSQL* NewHandle() {
     MYSQL* handle = mysql_init(nullptr);
     if (handle == nullptr) throw std::bad_alloc();
     return handle;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
 }
 
 // The whole text as a finite double, locale-independent.
@@ -133,7 +122,7 @@ bool MySqlResult::Next() {
 
 std::size_t MySqlResult::ColumnIndex(std::string_view column) const {
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        if (SameIgnoringCase(m_columns[i], column)) return i;
+        if (EqualsIgnoreCase(m_columns[i], column)) return i;
     }
     // A table without the expected column must end the request with a clear error.
     throw MySqlError("Feltet " + std::string(column) + " finst ikkje i svaret frå databasen", 0);
@@ -157,7 +146,7 @@ bool MySqlResult::IsNull(std::string_view column) const {
 
 long long MySqlResult::Integer(std::string_view column, long long fallback) const {
     if (IsNull(column)) return fallback;
-    const std::string_view text = TrimBlanks(Value(column));
+    const std::string_view text = TrimBlanks(Value(column), kWhiteSpace);
     long long whole = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, whole);
@@ -173,7 +162,7 @@ long long MySqlResult::Integer(std::string_view column, long long fallback) cons
 double MySqlResult::Number(std::string_view column, double fallback) const {
     if (IsNull(column)) return fallback;
     double value = 0;
-    return ParseDouble(TrimBlanks(Value(column)), value) ? value : fallback;
+    return ParseDouble(TrimBlanks(Value(column), kWhiteSpace), value) ? value : fallback;
 }
 
 // ---- MySqlConnection ----
@@ -373,7 +362,7 @@ unsigned ParsePort(std::string_view text) {
 }  // namespace
 
 HostAndPort SplitHostPort(const std::string& server) {
-    const std::string_view text = TrimBlanks(server);
+    const std::string_view text = TrimBlanks(server, kWhiteSpace);
     HostAndPort result;
     if (!text.empty() && text.front() == '[') {
         const std::size_t close = text.find(']');

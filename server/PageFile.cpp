@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/FileIO.h"
 #include "base/TextFile.h"
 
 namespace tavlesrv {
@@ -19,30 +20,23 @@ namespace {
 // Pages are small; this only bounds the memory of an unusually long one.
 constexpr std::size_t kFlushThreshold = 64 * 1024;
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 }  // namespace
 
 FileWriteError::FileWriteError(const std::string& path, int code)
     : std::runtime_error("Kan ikkje skrive fila " + path + ": " + std::strerror(code)) {}
 
-PageFile::PageFile(std::string path) : m_path(std::move(path)) {
+PageFile::PageFile(std::string path, TextFileFailureHandler onFailure) : m_path(std::move(path)) {
     std::string pattern = m_path + ".tmp-XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         const int code = errno != 0 ? errno : EIO;
-        ReportTextFileFailure("Feil under oppretting av ny fil: " + m_path + "  (" +
-                              std::to_string(code) + ")");
+        const std::string message =
+            "Feil under oppretting av ny fil: " + m_path + "  (" + std::to_string(code) + ")";
+        if (onFailure)
+            onFailure(message);
+        else
+            LogTextFileFailure(message);
         m_error = code;
         return;
     }
@@ -68,7 +62,7 @@ void PageFile::Write(std::string_view bytes) {
 
 bool PageFile::Flush() {
     if (!Ok()) return false;
-    if (!WriteAll(m_fd.get(), m_buffer)) Fail(errno);
+    if (const auto error = WriteAll(m_fd.get(), m_buffer)) Fail(error.value());
     m_buffer.clear();
     return Ok();
 }

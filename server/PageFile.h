@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/TextFile.h"
 #include "server/SendableFile.h"
 
 namespace tavlesrv {
@@ -27,8 +28,8 @@ public:
     };
 
     // Creates the temporary file path + ".tmp-XXXXXX". A failure is reported with the fixed
-    // path through ReportTextFileFailure; the writes then do nothing and Publish throws.
-    explicit PageFile(std::string path);
+    // path to onFailure; the writes then do nothing and Publish throws.
+    explicit PageFile(std::string path, TextFileFailureHandler onFailure = LogTextFileFailure);
     // Removes the temporary file when it was never published.
     ~PageFile();
     PageFile(const PageFile&) = delete;

@@ -85,8 +85,11 @@ std::string PageHead(std::string_view title) {
     return head;
 }
 
-Stylesheet::Stylesheet(const PageRoots& roots, FolderRegistry& folders)
-    : m_folder(ChooseStylesheetFolder(roots, folders)), m_file(m_folder + "tavlesrv.css") {}
+Stylesheet::Stylesheet(const PageRoots& roots, FolderRegistry& folders,
+                       TextFileFailureHandler onFailure)
+    : m_folder(ChooseStylesheetFolder(roots, folders)),
+      m_file(m_folder + "tavlesrv.css"),
+      m_onFailure(std::move(onFailure)) {}
 
 std::string Stylesheet::StylesheetPath() {
     if (!m_written.load()) WriteStylesheet();
@@ -96,7 +99,7 @@ std::string Stylesheet::StylesheetPath() {
 void Stylesheet::WriteStylesheet() {
     m_written.store(false);
     // Through a page file, so two first requests writing at once never interleave.
-    PageFile file(m_file);
+    PageFile file(m_file, m_onFailure);
     for (std::string_view line : kStylesheetLines) file.WriteLine(line);
     file.Publish();  // throws on failure: the next request tries again
     m_written.store(true);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/TextFile.h"
 #include "settings/FolderRegistry.h"
 #include "settings/SettingsStore.h"
 
@@ -34,8 +35,10 @@ inline constexpr std::string_view PageFoot = "</body>\r</html>\r";
 // sent from disk afterwards.
 class Stylesheet {
 public:
-    // Chooses the folder: the data root when it exists now, else the "tmp" folder.
-    Stylesheet(const PageRoots& roots, FolderRegistry& folders);
+    // Chooses the folder: the data root when it exists now, else the "tmp" folder. A failed
+    // write is reported to onFailure.
+    Stylesheet(const PageRoots& roots, FolderRegistry& folders,
+               TextFileFailureHandler onFailure = LogTextFileFailure);
 
     const std::string& StylesheetFolder() const { return m_folder; }
     const std::string& StylesheetFile() const { return m_file; }
@@ -49,6 +52,7 @@ public:
 private:
     std::string m_folder;
     std::string m_file;
+    TextFileFailureHandler m_onFailure;
     std::atomic<bool> m_written{false};
 };
 

@@ -1,16 +1,9 @@
-#include <cstdio>
-
+#include "base/NumberFormat.h"
 #include "server/DatabasePages.h"
 #include "server/HtmlText.h"
 #include "server/ListPage.h"
 
 namespace tavlesrv {
-
-std::string FormatNumber(double value, int width, int decimals) {
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%*.*f", width, decimals, value);
-    return buffer;
-}
 
 SendableFile BuildProductList(RequestContext& context, DatabasePages& pages) {
     static const ListPageKind kind{"productlist.html", "Lagerliste produkt",

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "server/ServerLog.h"
+#include "server/ServerState.h"
 
 namespace tavlesrv {
 

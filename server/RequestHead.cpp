@@ -1,7 +1,7 @@
 #include "server/RequestHead.h"
 
 #include "server/RequestParameters.h"
-#include "settings/IniDocument.h"
+#include "base/StringUtils.h"
 
 namespace tavlesrv {
 
@@ -11,18 +11,8 @@ namespace {
 
 std::string_view View(boost::beast::string_view text) { return {text.data(), text.size()}; }
 
-bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
-}
-
 bool IsAbsoluteForm(std::string_view target) {
     return StartsWithIgnoreCase(target, "http://") || StartsWithIgnoreCase(target, "https://");
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
 }
 
 // The longest value of the list, for the size check.
@@ -43,7 +33,7 @@ std::optional<RequestRefusal> CheckRequestHead(const http::request_header<>& hea
                               "metoden " + std::string(head.method_string()) +
                                   " er ikkje støtta"};
     if (const auto coding = head.find(http::field::transfer_encoding); coding != head.end()) {
-        if (!EqualsIgnoreCase(Trimmed(View(coding->value())), "chunked"))
+        if (!EqualsIgnoreCase(TrimBlanks(View(coding->value())), "chunked"))
             return RequestRefusal{501, "Not Implemented",
                                   "overføringskodinga er ikkje støtta (berre chunked) frå " +
                                       clientAddress};
@@ -91,7 +81,7 @@ std::variant<HttpRequest, RequestRefusal> MakeHttpRequest(
 
     const std::string_view type = request.contentType;
     if (message.method() == http::verb::post &&
-        EqualsIgnoreCase(Trimmed(type.substr(0, type.find(';'))),
+        EqualsIgnoreCase(TrimBlanks(type.substr(0, type.find(';'))),
                          "application/x-www-form-urlencoded")) {
         AppendParameters(request.parameters, request.body, CharsetOf(request.contentType));
         if (LongestField(request.parameters) > fieldLimit)

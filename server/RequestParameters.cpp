@@ -3,9 +3,9 @@
 #include <array>
 #include <charconv>
 
+#include "base/StringUtils.h"
 #include "base/TextCodec.h"
 #include "server/LogText.h"
-#include "settings/IniDocument.h"
 
 namespace tavlesrv {
 
@@ -57,13 +57,6 @@ void DecodeInto(std::string& out, std::string_view in, bool plusIsBlank, Paramet
         // Valid UTF-8 comes back unchanged; each stray byte becomes its Windows-1252 letter.
         out = codePointsToUtf8(utf8ToCodePoints(out));
     }
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const std::size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
 }
 
 bool IsSecretName(std::string_view name) {

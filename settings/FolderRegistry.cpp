@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <mutex>
 
+#include "base/StringUtils.h"
+#include "settings/SettingsSectionGuard.h"
+
 namespace tavlesrv {
 
 namespace fs = std::filesystem;
@@ -66,9 +69,7 @@ FolderRegistry::DefaultFolder FolderRegistry::DefaultFor(std::string_view name) 
 }
 
 std::string FolderRegistry::FolderPath(std::string_view name) {
-    std::lock_guard lock(m_store);
-    const std::string remembered = m_store.CurrentSection();
-    m_store.SelectSection("FOLDERS");
+    const SettingsSectionGuard section(m_store, "FOLDERS");
     const std::string key = std::string(name) + "_folder";
 
     std::string folder = m_environment.expandPlaceholders(m_store.GetSetting(key));
@@ -85,16 +86,12 @@ std::string FolderRegistry::FolderPath(std::string_view name) {
     }
     folder = WithTrailingSlash(folder);
     m_store.UpdateFile();
-    m_store.SelectSection(remembered);
     return folder;
 }
 
 void FolderRegistry::SetFolderPath(std::string_view name, std::string path) {
-    std::lock_guard lock(m_store);
-    const std::string remembered = m_store.CurrentSection();
-    m_store.SelectSection("FOLDERS");
+    const SettingsSectionGuard section(m_store, "FOLDERS");
     m_store.PutSetting(std::string(name) + "_folder", WithTrailingSlash(std::move(path)));
-    m_store.SelectSection(remembered);
 }
 
 std::string FolderRegistry::LogoFile() {

@@ -6,20 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tavlesrv {
+#include "base/StringUtils.h"
 
-// Hashing and comparison without regard to the case of the Windows-1252 letters (ASCII and
-// À-Þ, Š, Œ, Ž, Ÿ against their small forms) in UTF-8 text; transparent so lookups by
-// string_view need no allocation.
-struct CaseInsensitiveHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept;
-};
-struct CaseInsensitiveEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept;
-};
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept;
+namespace tavlesrv {
 
 // The in-memory form of an INI settings file: sections in file order, each with its lines
 // in file order. Lines that are not key lines (no "=", or a repeated key) are kept

@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "base/FileIO.h"
+#include "base/Version.h"
 #include "settings/FirstRunDefaults.h"
+#include "settings/SettingsSectionGuard.h"
 
 namespace tavlesrv {
 
@@ -193,21 +195,25 @@ void SettingsStore::SetAsideBadFile(const std::string& path, const std::string& 
 }
 
 void SettingsStore::StampAndCheck(bool newFile) {
-    SelectSection("INI_SELF");
-    const std::string values[] = {FormatDateTime(m_context.clock()),
-                                  m_settingsFile,
-                                  m_context.programPath,
-                                  m_context.currentUser ? m_context.currentUser() : std::string(),
-                                  "11.80/64",
-                                  "3450",
-                                  m_context.loginText ? m_context.loginText() : std::string()};
-    const auto stamp = [&](const char* group) {
-        for (std::size_t i = 0; i < std::size(kStampKeys); ++i)
-            PutSetting(std::string(group) + kStampKeys[i], values[i]);
-    };
-    // The stored value, even while a shutdown is pending: a reopen must not restamp CREATED_.
-    if (ReadString("INI_SELF", "MODIFIED_TIME", "").empty()) stamp("CREATED_");
-    stamp("MODIFIED_");
+    {
+        const SettingsSectionGuard section(*this, "INI_SELF");
+        const std::string values[] = {
+            FormatDateTime(m_context.clock()),
+            m_settingsFile,
+            m_context.programPath,
+            m_context.currentUser ? m_context.currentUser() : std::string(),
+            std::string(kVersion) + "/64",
+            kBuildNumber,
+            m_context.loginText ? m_context.loginText() : std::string()};
+        const auto stamp = [&](const char* group) {
+            for (std::size_t i = 0; i < std::size(kStampKeys); ++i)
+                PutSetting(std::string(group) + kStampKeys[i], values[i]);
+        };
+        // The stored value, even while a shutdown is pending: a reopen must not restamp CREATED_.
+        if (ReadString("INI_SELF", "MODIFIED_TIME", "").empty()) stamp("CREATED_");
+        stamp("MODIFIED_");
+    }
+    // An opened file is read and seeded from the standard section.
     SelectStandardSection();
     CheckWindowFrame();
 
@@ -356,9 +362,7 @@ void SettingsStore::WriteInteger(std::string_view section, std::string_view key,
 }
 
 void SettingsStore::AddRecentFile(std::string_view section, const std::string& path) {
-    std::lock_guard lock(m_mutex);
-    const std::string remembered = CurrentSection();
-    SelectSection(section);
+    const SettingsSectionGuard guard(*this, section);
     std::string slots[9];
     for (int i = 0; i < 9; ++i) {
         slots[i] = ReadString(section, "SISTEFIL" + std::to_string(i), "");
@@ -368,7 +372,6 @@ void SettingsStore::AddRecentFile(std::string_view section, const std::string& p
     int next = 2;
     for (int i = 0; i < 8; ++i)
         if (!slots[i].empty()) PutSetting("SISTEFIL" + std::to_string(next++), slots[i]);
-    SelectSection(remembered);
 }
 
 std::vector<std::string> SettingsStore::LoadHistory(std::string_view prefix) const {

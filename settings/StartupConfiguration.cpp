@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "settings/DesktopShortcut.h"
+#include "base/DesktopShortcut.h"
 #include "base/FileUtils.h"
 #include "base/LogHook.h"
 #include "base/TemporaryFileCleaner.h"

@@ -10,6 +10,8 @@
 
 namespace tavlesrv {
 
+class TInputForm;
+
 // What every dialog window needs from the program; the program builds one and hands it to
 // each window (tests hand in fakes). The referenced objects outlive the windows.
 struct DialogContext {
@@ -23,6 +25,9 @@ struct DialogContext {
     // Shows an error box, as the toolkit reports an error that reaches the user (a value that
     // cannot be converted); null: a modal QMessageBox::critical.
     std::function<void(const QString&)> showError;
+    // The program's input window, owned by its window list; null, or giving null: each
+    // question makes one of its own.
+    std::function<TInputForm*()> inputForm;
 };
 
 }  // namespace tavlesrv

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "ui/TInputForm.h"
@@ -14,7 +15,6 @@ namespace tavlesrv {
 namespace {
 
 // Process-wide state, used on the window thread only.
-bool g_askYesNoTimeout = false;
 QString g_lastInput;
 bool g_lastInputNumeric = true;
 
@@ -43,11 +43,8 @@ QPoint QuestionCentre(const ScreenInfo& screens) {
 
 }  // namespace
 
-void AskYesNoTimeout() { g_askYesNoTimeout = true; }
-
-bool AskYesNoTimeoutPending() { return g_askYesNoTimeout; }
-
-bool AskYesNo(const DialogContext& context, const QString& question, bool defaultYes) {
+bool AskYesNo(const DialogContext& context, const QString& question, bool defaultYes,
+              const YesNoOptions& options) {
     const QPoint centre = QuestionCentre(context.screens);
     std::optional<BusyCursor> busy(std::in_place);
     TJaNeiForm form(context.screens);
@@ -56,11 +53,9 @@ bool AskYesNo(const DialogContext& context, const QString& question, bool defaul
     form.SetQuestion(question);
     form.WidenToQuestion();
     form.SetCentre(centre);
-    form.SetCountDown(g_askYesNoTimeout);
+    form.SetCountDown(options.timeout, options.countDownStep);
     form.exec();
-    const bool answer = form.InnBo();
-    g_askYesNoTimeout = false;
-    return answer;
+    return form.InnBo();
 }
 
 bool IsHiddenInputPrompt(const QString& prompt) {
@@ -71,7 +66,11 @@ bool IsHiddenInputPrompt(const QString& prompt) {
 
 QString AskInput(const DialogContext& context, const QString& prompt, const QString& defaultText,
                  bool* confirmed) {
-    TInputForm& form = TInputForm::Instance(context);
+    // The program's window when there is one: it keeps its place between questions.
+    std::unique_ptr<TInputForm> own;
+    TInputForm* shared = context.inputForm ? context.inputForm() : nullptr;
+    if (!shared) own = std::make_unique<TInputForm>(context);
+    TInputForm& form = shared ? *shared : *own;
     SettingsStore& settings = context.settings;
     const bool hidden = IsHiddenInputPrompt(prompt);
     QString start = defaultText;

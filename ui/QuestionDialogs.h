@@ -2,18 +2,24 @@
 
 #include <QString>
 
+#include <chrono>
+
 #include "ui/DialogContext.h"
+#include "ui/TJaNeiForm.h"
 
 namespace tavlesrv {
 
-// Makes the next AskYesNo count down to its default answer (ten seconds), then answers itself.
-void AskYesNoTimeout();
-// Whether the next AskYesNo counts down.
-bool AskYesNoTimeoutPending();
+struct YesNoOptions {
+    // Count down to the preselected answer (ten seconds), then answer by itself.
+    bool timeout = false;
+    // One of the count-down's hundred steps.
+    std::chrono::milliseconds countDownStep = TJaNeiForm::kCountDownStep;
+};
 
 // The modal yes/no question (window "JaNeiForm", buttons "&Yes" and "&No"), centred on the
 // active window or else on the desktop, with defaultYes preselected; true for yes.
-bool AskYesNo(const DialogContext& context, const QString& question, bool defaultYes);
+bool AskYesNo(const DialogContext& context, const QString& question, bool defaultYes,
+              const YesNoOptions& options = {});
 
 // The single-line input (window "InputForm"), with the prompt as its header.
 //

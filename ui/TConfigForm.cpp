@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "settings/PasswordScrambler.h"
+#include "settings/SettingsSectionGuard.h"
 #include "ui/TOppsettDialog.h"
 
 namespace tavlesrv {
@@ -189,14 +190,13 @@ void TConfigForm::FormShow() {
     m_rootFolder->setText(Text(settings.GetSetting("Doc_HTTP_Server_root_folder")));
     m_dataDocRoot->setText(Text(settings.GetSetting("Doc_DATA_Server_root_folder")));
 
-    settings.SelectSection(kFirmaSql);
+    const SettingsSectionGuard section(settings, kFirmaSql);
     m_brukar->setText(Text(settings.GetSetting("Username")));
     m_passord->setText(Text(UnscramblePassword(settings.GetSetting("Password"))));
     m_database->setText(Text(settings.GetSetting("Database")));
     m_tenar->setText(Text(settings.GetSetting("Servername")));
     m_split->setChecked(settings.GetSettingBool("Split_Document_Blob"));
     m_blob->setChecked(settings.GetSettingBool("Use_Document_Blob"));
-    settings.SelectStandardSection();
 }
 
 std::optional<int> TConfigForm::StrToInt(const QString& text) {
@@ -260,15 +260,13 @@ bool TConfigForm::SaveSettings() {
 
     // The section is this thread's own; holding the lock as well lets a request that reads
     // the account see it either before or after the whole change.
-    std::lock_guard lock(settings);
-    settings.SelectSection(kFirmaSql);
+    const SettingsSectionGuard section(settings, kFirmaSql);
     settings.PutSetting("Username", Value(m_brukar));
     settings.PutSetting("Password", ScramblePassword(Value(m_passord)));
     settings.PutSetting("Database", Value(m_database));
     settings.PutSetting("Servername", Value(m_tenar));
     settings.PutSettingBool("Split_Document_Blob", m_split->isChecked());
     settings.PutSettingBool("Use_Document_Blob", m_blob->isChecked());
-    settings.SelectStandardSection();
     return true;
 }
 

@@ -15,18 +15,6 @@
 
 namespace tavlesrv {
 
-namespace {
-
-TInputForm* g_instance = nullptr;
-bool g_ownInstance = false;
-
-// Deletes a window made by Instance() before the application object goes.
-void DeleteOwnInstance() {
-    if (g_ownInstance) delete g_instance;
-}
-
-}  // namespace
-
 TInputForm::TInputForm(const DialogContext& context, QWidget* parent)
     : TDialogForm("InputForm", context, QSize(kDesignWidth, kDesignHeight), parent) {
     QFont headerFont = HeaderLabel()->font();
@@ -66,32 +54,11 @@ TInputForm::TInputForm(const DialogContext& context, QWidget* parent)
     m_bitBtn1->installEventFilter(this);
     connect(m_bitBtn1, &QPushButton::clicked, this, &TInputForm::BitBtn1Click);
     row->addWidget(m_bitBtn1, 0, Qt::AlignVCenter);
-
-    if (!g_instance) g_instance = this;
 }
 
 TInputForm::~TInputForm() {
     if (m_loop) m_loop->quit();
-    if (g_instance == this) {
-        g_instance = nullptr;
-        g_ownInstance = false;
-    }
 }
-
-TInputForm& TInputForm::Instance(const DialogContext& context) {
-    if (!g_instance) {
-        static const bool registered = [] {
-            qAddPostRoutine(DeleteOwnInstance);
-            return true;
-        }();
-        Q_UNUSED(registered);
-        new TInputForm(context);
-        g_ownInstance = true;
-    }
-    return *g_instance;
-}
-
-TInputForm* TInputForm::Existing() { return g_instance; }
 
 QString TInputForm::EntryText() const { return m_edit1->currentText(); }
 

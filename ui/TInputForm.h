@@ -23,13 +23,9 @@ public:
     static constexpr int kNarrowWidth = 300;
     static constexpr const char* kHistoryPrefix = "InputStr";
 
-    // The first window made becomes the process-wide one.
+    // The program's window list owns one (DialogContext::inputForm), made hidden at start.
     explicit TInputForm(const DialogContext& context, QWidget* parent = nullptr);
     ~TInputForm() override;
-
-    // The process-wide window; created (hidden) on first use when the start-up did not.
-    static TInputForm& Instance(const DialogContext& context);
-    static TInputForm* Existing();
 
     // Sets width, header, entry text (all selected) and text colour for one prompt.
     void Prepare(const QString& prompt, const QString& text, bool hidden);

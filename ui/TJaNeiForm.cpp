@@ -11,15 +11,6 @@
 
 namespace tavlesrv {
 
-namespace {
-
-std::chrono::milliseconds& IntervalStorage() {
-    static std::chrono::milliseconds interval{100};
-    return interval;
-}
-
-}  // namespace
-
 TJaNeiForm::TJaNeiForm(const ScreenInfo& screens, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_screens(screens) {
     setObjectName("JaNeiForm");
@@ -60,12 +51,6 @@ TJaNeiForm::TJaNeiForm(const ScreenInfo& screens, QWidget* parent)
 
     PlaceControls();
 }
-
-void TJaNeiForm::SetCountDownInterval(std::chrono::milliseconds interval) {
-    IntervalStorage() = interval;
-}
-
-std::chrono::milliseconds TJaNeiForm::CountDownInterval() { return IntervalStorage(); }
 
 QString TJaNeiForm::Question() const { return m_label1->text(); }
 
@@ -129,7 +114,7 @@ void TJaNeiForm::FormShow() {
     m_progressBar1->setValue(0);
     m_timer1->stop();
     if (m_countDown) {
-        m_timer1->setInterval(CountDownInterval());
+        m_timer1->setInterval(m_countDownStep);
         m_timer1->start();
     }
     m_progressBar1->setVisible(m_timer1->isActive());

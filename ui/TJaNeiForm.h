@@ -28,6 +28,8 @@ public:
     static constexpr int kButtonHeight = 65;
     static constexpr int kButtonTop = 128;
     static constexpr int kCountDownSteps = 100;
+    // One step of the count-down: a hundred of them make the ten seconds.
+    static constexpr std::chrono::milliseconds kCountDownStep{100};
 
     // screens gives the desktop the window is kept on.
     explicit TJaNeiForm(const ScreenInfo& screens, QWidget* parent = nullptr);
@@ -41,17 +43,16 @@ public:
     void WidenToQuestion();
     // The point the window is centred on when shown.
     void SetCentre(const QPoint& centre) { m_centre = centre; }
-    // Whether the count-down runs when the window is shown.
-    void SetCountDown(bool on) { m_countDown = on; }
+    // Whether the count-down runs when the window is shown, and its step.
+    void SetCountDown(bool on, std::chrono::milliseconds step = kCountDownStep) {
+        m_countDown = on;
+        m_countDownStep = step;
+    }
 
     // One count-down step: normally every 100 ms from Timer1.
     void Timer1Timer();
     void JaKnappClick();
     void NeiKnappClick();
-
-    // The count-down step for tests; the program keeps 100 ms.
-    static void SetCountDownInterval(std::chrono::milliseconds interval);
-    static std::chrono::milliseconds CountDownInterval();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -73,6 +74,7 @@ private:
     QTimer* m_timer1 = nullptr;
     bool m_innBo = false;
     bool m_countDown = false;
+    std::chrono::milliseconds m_countDownStep = kCountDownStep;
     QPoint m_centre;
 };
 

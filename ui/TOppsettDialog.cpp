@@ -303,9 +303,10 @@ void TOppsettDialog::FormShow() {
     for (int page = 0; page < TextPageCount; ++page) LoadTextPage(static_cast<TextPage>(page));
 }
 
-int TOppsettDialog::ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
+int TOppsettDialog::ReadTextLines(const std::string& path, std::vector<std::string>& lines,
+                                  const TextFileFailureHandler& onFailure) {
     lines.clear();
-    TextFile file(TextEncoding::Windows1252);
+    TextFile file(TextEncoding::Windows1252, onFailure);
     if (const int code = OpenTextRead(file, path)) return code;
     for (;;) {
         std::string line;
@@ -334,7 +335,8 @@ void TOppsettDialog::LoadTextPage(TextPage page) {
 
     std::vector<std::string> lines;
     const int code =
-        m_options.readLines ? m_options.readLines(path, lines) : ReadTextLines(path, lines);
+        m_options.readLines ? m_options.readLines(path, lines)
+                            : ReadTextLines(path, lines, m_options.onFileFailure);
     if (code != 0) {
         // The page stays empty and read-only, and the file is left alone on close: writing
         // the empty page back would destroy the texts that could not be read.
@@ -380,8 +382,12 @@ void TOppsettDialog::SaveTextPage(TextPage page) {
             bytes += utf8ToCp1252(line.toStdString()) + "\r\n";
     // All or nothing: a full disk must not leave the operator's texts cut short.
     if (const std::error_code error = WriteFileAtomically(path, bytes)) {
-        ReportTextFileFailure("Feil under oppretting av ny fil: " + path + "  (" +
-                              std::to_string(error.value()) + ")");
+        const std::string message = "Feil under oppretting av ny fil: " + path + "  (" +
+                                    std::to_string(error.value()) + ")";
+        if (m_options.onFileFailure)
+            m_options.onFileFailure(message);
+        else
+            LogTextFileFailure(message);
         ShowMessage(QString("Feil under skriving av fila %1.").arg(QString::fromStdString(path)));
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TextFile.h"
 #include "ui/TDialogForm.h"
 
 class QCheckBox;
@@ -42,6 +43,8 @@ public:
     struct Options {
         // null: ReadTextLines.
         LineReader readLines;
+        // Where the text files' failure messages go; null: the log (LogTextFileFailure).
+        TextFileFailureHandler onFileFailure;
     };
 
     TOppsettDialog(const DialogContext& context, Options options, QWidget* parent = nullptr);
@@ -62,7 +65,8 @@ public:
     bool TextLoadFailed(TextPage page) const { return m_loadFailed[page]; }
 
     // The text-file routines' way of reading a whole file into lines.
-    static int ReadTextLines(const std::string& path, std::vector<std::string>& lines);
+    static int ReadTextLines(const std::string& path, std::vector<std::string>& lines,
+                             const TextFileFailureHandler& onFailure = LogTextFileFailure);
 
     QTabWidget* PageControl() const { return m_pageControl; }
     QTabWidget* TextPageControl() const { return m_textPageControl; }

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "base/Clock.h"
+#include "base/Version.h"
 #include "server/VisitorAddress.h"
 #include "ui/QrCodePicture.h"
 #include "ui/QuestionDialogs.h"
@@ -31,7 +32,8 @@ namespace tavlesrv {
 namespace {
 
 const QString kMakerNotice = QString::fromUtf8("\u00a9 Solbrekk AS");
-const QString kVersionText = "Versjon 11.80 - 3450  06.04.2026";
+const QString kVersionText =
+    QString("Versjon %1 - %2  %3").arg(kVersion, kBuildNumber, kReleaseDate);
 
 QPixmap Disc(const QColor& color) {
     constexpr int kSize = 14;
@@ -383,8 +385,7 @@ void TfmHTTPServerMain::EndBySignal() {
 bool TfmHTTPServerMain::FormCloseQuery() {
     const QString question = kCloseQuestion;
     if (m_options.askYesNo) return m_options.askYesNo(question, true);
-    AskYesNoTimeout();
-    return AskYesNo(m_context, question, true);
+    return AskYesNo(m_context, question, true, {.timeout = true});
 }
 
 void TfmHTTPServerMain::closeEvent(QCloseEvent* event) {

@@ -44,13 +44,13 @@ public:
         "Vil du stoppe programmet? Dokumenttenesta vil bli avslutta.";
 
     struct Options {
-        // The document server's activation (acActivateExecute); called when the window is
+        // The document server's activation (StartListener); called when the window is
         // shown and after START and STOP. Returns false when it failed.
         std::function<bool()> activate;
         // Also gets the view lines and listener states, from the calling thread; it must not
         // wait either (the console of a run without a display).
         ServerEvents* mirror = nullptr;
-        // The close question; null: AskYesNoTimeout, then AskYesNo.
+        // The close question; null: AskYesNo counting down to yes.
         std::function<bool(const QString& question, bool defaultYes)> askYesNo;
         // The settings picture; null: nothing happens.
         std::function<void()> openSettings;

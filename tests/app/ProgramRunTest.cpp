@@ -17,6 +17,7 @@
 #include "settings/IniDocument.h"
 #include "base/TextCodec.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 namespace tavlesrv {
 namespace {
@@ -93,28 +94,26 @@ protected:
 
     // Waits until the program's standard output holds the given text.
     bool WaitForOutput(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (ReadFileBytes(OutputPath()).find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return test::WaitUntil(
+            [&] { return ReadFileBytes(OutputPath()).find(text) != std::string::npos; },
+            std::chrono::seconds(60), std::chrono::milliseconds(50));
     }
 
     // Waits until the log file holds the given text; false when the program died or the
     // generous deadline passed.
     bool WaitForLog(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (ReadFileBytes(LogPath()).find(text) != std::string::npos) return true;
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        bool found = false;
+        test::WaitUntil(
+            [&] {
+                found = ReadFileBytes(LogPath()).find(text) != std::string::npos;
+                if (found) return true;
+                int status = 0;
+                if (waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
                 m_pid = -1;
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+                return true;
+            },
+            std::chrono::seconds(60), std::chrono::milliseconds(50));
+        return found;
     }
 
     // Sends the signal and returns the wait status.
@@ -179,8 +178,9 @@ TEST_F(ProgramRunTest, EndSignalsEndTheRunNormally) {
         for (std::size_t i = 0; i < texts.size(); ++i)
             EXPECT_TRUE(EndsWith(lines[i], texts[i])) << lines[i];
         EXPECT_TRUE(EndsWith(lines[3], " iConnect: Klargjer tilkopling til SQL-tenar")) << lines[3];
-        if (lines.size() == 6)
+        if (lines.size() == 6) {
             EXPECT_TRUE(EndsWith(lines[4], " SQLERROR: iSQLCommand=Nil")) << lines[4];
+        }
 
         // The last line is the start trace with its four marks in order.
         const std::string& trace = lines.back();

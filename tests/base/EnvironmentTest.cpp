@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"emptyValuesFallBack",
                    {{"APPDATA", ""}, {"USERPROFILE", ""}, {"HOME", "/h"}, {"TEMP", ""}},
                    "/h/.local/share", "/h", "/tmp"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(Environment, WithoutAnyVariableTheFoldersStayOutOfTheRoot) {
     const Environment environment = With({});

@@ -13,6 +13,7 @@
 
 #include "base/LogHook.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 namespace tavlesrv {
 namespace {
@@ -145,9 +146,7 @@ TEST_F(LogTest, FileIsKeptCurrentWithoutSaveLog) {
     log.SetLogToFile(true);
     log.LogLine("live");
     const std::string expected = kStamp + " live\r\n";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (FileBytes() != expected && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    test::WaitUntil([&] { return FileBytes() == expected; }, std::chrono::seconds(30));
     ASSERT_EQ(FileBytes(), expected);
 
     // What was already appended is not written a second time at the end.
@@ -164,9 +163,7 @@ TEST_F(LogTest, ManyWaitingLinesWakeTheWriterBeforeItsInterval) {
     for (const char* text : {"a", "b", "c", "d"}) log.LogLine(text);
     const std::string expected =
         kStamp + " a\r\n" + kStamp + " b\r\n" + kStamp + " c\r\n" + kStamp + " d\r\n";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (FileBytes() != expected && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    test::WaitUntil([&] { return FileBytes() == expected; }, std::chrono::seconds(30));
     EXPECT_EQ(FileBytes(), expected);
 }
 

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                                FileEncoding::Utf16BeBom, "k=ø"},
                       FileCase{"utf16surrogates", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6),
                                FileEncoding::Utf16LeBom, "\xF0\x9F\x98\x80"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace tavlesrv

@@ -19,11 +19,11 @@ using test::WriteFileBytes;
 
 class TextFileTest : public ::testing::Test {
 protected:
-    TextFileTest() {
-        SetTextFileFailureHandler(
-            [this](const std::string& message) { m_messages.push_back(message); });
+    // A file whose failure messages this test collects.
+    TextFile Collecting(TextEncoding encoding = TextEncoding::Windows1252) {
+        return TextFile(encoding,
+                        [this](const std::string& message) { m_messages.push_back(message); });
     }
-    ~TextFileTest() override { SetTextFileFailureHandler(nullptr); }
 
     TempDir m_dir;
     std::vector<std::string> m_messages;
@@ -42,7 +42,7 @@ TEST_F(TextFileTest, CreateFailuresReportTheCodeWithTheFixedMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         m_messages.clear();
-        TextFile file;
+        TextFile file = Collecting();
         EXPECT_EQ(CreateTextFile(file, c.path), c.code);
         EXPECT_FALSE(file.IsOpen());
         ASSERT_EQ(m_messages.size(), 1u);
@@ -53,7 +53,7 @@ TEST_F(TextFileTest, CreateFailuresReportTheCodeWithTheFixedMessage) {
 
 TEST_F(TextFileTest, OpenTextReadOfAMissingFileReportsTheFixedMessage) {
     const std::string path = m_dir.folder() + "absent.txt";
-    TextFile file;
+    TextFile file = Collecting();
     EXPECT_EQ(OpenTextRead(file, path), ENOENT);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0],
@@ -61,7 +61,6 @@ TEST_F(TextFileTest, OpenTextReadOfAMissingFileReportsTheFixedMessage) {
 }
 
 TEST_F(TextFileTest, DefaultHandlerWritesAFeilLineToTheProcessLog) {
-    SetTextFileFailureHandler(nullptr);
     const std::string logFolder = m_dir.folder();
     Log::Options options;
     options.clock = [] { return DateTime{2024, 3, 1, 12, 0, 0}; };
@@ -95,7 +94,7 @@ TEST_F(TextFileTest, WriteTextLineEndsLinesInCrLfInTheChosenEncoding) {
     for (const Case& c : cases) {
         const std::string path = m_dir.folder() + "out.txt";
         WriteFileBytes(path, "old content that must go away");
-        TextFile file(c.encoding);
+        TextFile file = Collecting(c.encoding);
         ASSERT_EQ(CreateTextFile(file, path), 0);
         EXPECT_EQ(WriteTextLine(file, "blåbær €"), 0);
         EXPECT_EQ(WriteTextLine(file, ""), 0);
@@ -107,7 +106,7 @@ TEST_F(TextFileTest, WriteTextLineEndsLinesInCrLfInTheChosenEncoding) {
 }
 
 TEST_F(TextFileTest, WriteOnAClosedHandleFailsWithoutAMessage) {
-    TextFile file;
+    TextFile file = Collecting();
     EXPECT_NE(WriteTextLine(file, "x"), 0);
     EXPECT_TRUE(m_messages.empty());
 }
@@ -129,7 +128,7 @@ TEST_F(TextFileTest, ReadTextLineAcceptsEveryLineEnd) {
         SCOPED_TRACE(::testing::PrintToString(c.bytes));
         const std::string path = m_dir.folder() + "in.txt";
         WriteFileBytes(path, c.bytes);
-        TextFile file(c.encoding);
+        TextFile file = Collecting(c.encoding);
         ASSERT_EQ(OpenTextRead(file, path), 0);
         std::vector<std::string> lines;
         std::string line;
@@ -149,12 +148,12 @@ TEST_F(TextFileTest, WrittenLinesReadBackUnchanged) {
     const std::string path = m_dir.folder() + "round.txt";
     const std::vector<std::string> written = {"Første linje", "", "Å være € 10"};
     {
-        TextFile file;
+        TextFile file = Collecting();
         ASSERT_EQ(CreateTextFile(file, path), 0);
         for (const std::string& text : written) ASSERT_EQ(WriteTextLine(file, text), 0);
         ASSERT_EQ(CloseTextFile(file), 0);
     }
-    TextFile file;
+    TextFile file = Collecting();
     ASSERT_EQ(OpenTextRead(file, path), 0);
     std::vector<std::string> read;
     std::string line;
@@ -172,10 +171,9 @@ namespace {
 TEST(TextFileFolder, OpeningAFolderForReadingFailsWithItsMessage) {
     test::TempDir dir;
     std::vector<std::string> messages;
-    SetTextFileFailureHandler([&](const std::string& message) { messages.push_back(message); });
-    TextFile file;
+    TextFile file(TextEncoding::Windows1252,
+                  [&](const std::string& message) { messages.push_back(message); });
     const int code = OpenTextRead(file, dir.path().string());
-    SetTextFileFailureHandler(nullptr);
     EXPECT_EQ(code, EISDIR);
     EXPECT_FALSE(file.IsOpen());
     ASSERT_EQ(messages.size(), 1u);

@@ -4,9 +4,11 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "server/PngWriter.h"
 
@@ -166,10 +168,14 @@ TEST(BuiltinPicturesTest, EachPictureIsASoundNonBlankPng) {
 }
 
 TEST(BuiltinPicturesTest, PicturesAreEncodedOnceAndDiffer) {
-    std::set<std::vector<std::uint8_t>> distinct;
+    // Told apart by a hash of their bytes: GCC 12 misreads a set of byte vectors as an
+    // over-long read.
+    std::set<std::size_t> distinct;
     for (const PictureCase& c : kPictures) {
         EXPECT_EQ(&PicturePng(c.picture), &PicturePng(c.picture)) << c.fileName;
-        distinct.insert(PicturePng(c.picture));
+        const std::vector<std::uint8_t>& png = PicturePng(c.picture);
+        distinct.insert(std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(png.data()), png.size())));
     }
     EXPECT_EQ(distinct.size(), std::size(kPictures));
 }

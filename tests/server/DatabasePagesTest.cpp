@@ -5,10 +5,12 @@
 #include <thread>
 #include <memory>
 
+#include "base/LogHook.h"
 #include "server/DocumentServer.h"
 #include "tests/server/DatabaseFixture.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 namespace tavlesrv {
 namespace {
@@ -113,7 +115,7 @@ protected:
 
     test::TempDir dir;
     test::RecordingEvents events;
-    ServerLogger logger{events};
+    ServerLogger logger{events, ProcessLogSink()};
     std::unique_ptr<Environment> environment;
     std::unique_ptr<SettingsStore> store;
     PageRoots roots;
@@ -213,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"daysHuge", "days=99999999999", "6 av 9 funne dokument blei lista opp."},
         SearchCase{"daysNegative", "days=-5", nullptr},
         SearchCase{"daysFarBack", "days=2000000000", "8 av 11 funne dokument blei lista opp."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(DatabasePagesTest, TheAlbumShowsPicturesWithDataNewestFirst) {
     Run(kDocuments);
@@ -418,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"idAfterABlank", "id=+1", true, "id=1"},
         AccessCase{"idWithATrailingBlank", "id=1+", false, "id=0"},
         AccessCase{"negative", "id=-1", false, "id=-1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(DatabasePagesTest, ACodeIsLoggedWithTheFetchLine) {
     Run(kDocuments);
@@ -467,9 +469,7 @@ TEST_F(DatabasePagesTest, ErrorsLeaveNoConnectionOpen) {
         EXPECT_THROW(BuildProductList(context, *pages), MySqlError);
     }
     // The server notices a closed connection a moment later; the wait only bounds the test.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (count() != before && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    test::WaitUntil([&] { return count() == before; });
     EXPECT_EQ(count(), before);
 }
 

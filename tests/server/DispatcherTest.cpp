@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/LogHook.h"
 #include "server/FileSender.h"
 #include "server/PageFrame.h"
 #include "settings/FolderRegistry.h"
@@ -59,7 +60,7 @@ protected:
             AppendParameters(request.parameters, formBody, ParameterCharset::Utf8);
         AppendParameters(request.parameters, request.rawQuery, ParameterCharset::Utf8);
         events.Clear();
-        return dispatcher->HTTPServerCommandGet(request);
+        return dispatcher->HandleRequest(request);
     }
 
     // The log line naming the file that was sent, or empty.
@@ -70,7 +71,7 @@ protected:
     }
 
     test::RecordingEvents events;
-    ServerLogger logger{events};
+    ServerLogger logger{events, ProcessLogSink()};
     ServerState state;
     PageRoots roots;
     std::unique_ptr<FolderRegistry> folders;
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"albumInCapitalsIsAFile", "/Album", "", "www/Album...", {}},
         RouteCase{"picture", "/netbar.png", "", "data/netbar.png...", {}},
         RouteCase{"staticFile", "/hello.txt", "", "www/hello.txt...", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(DispatcherTest, SendsAPageWithItsHeaderLines) {
     const HttpResponse response = Get("/");
@@ -352,7 +353,7 @@ TEST_F(DispatcherGuessTest, AThirdWaitingTryIsRefusedWith503) {
         request.path = "/document";
         request.clientAddress = "10.0.0.5";
         AppendParameters(request.parameters, "id=3&pwd=feil", ParameterCharset::Utf8);
-        inner.push_back(dispatcher->HTTPServerCommandGet(request));
+        inner.push_back(dispatcher->HandleRequest(request));
     };
     calls.clear();
     Get("/document?id=3&pwd=feil");

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"several", "bytes=0-1,4-5", 10, K::Whole, 0, 0},
                       RangeCase{"otherUnit", "items=0-1", 10, K::Whole, 0, 0},
                       RangeCase{"garbage", "bytes=a-b", 10, K::Whole, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace tavlesrv

@@ -25,35 +25,23 @@
 #include <utility>
 #include <vector>
 
+#include "base/StringUtils.h"
+#include "base/UniqueFile.h"
 #include "server/SendableFile.h"
 #include "server/ServerEvents.h"
+#include "tests/support/WaitUntil.h"
 
 namespace tavlesrv::test {
 
-// Generous: only a broken server ever waits this long.
-inline constexpr std::chrono::seconds kDeadline{20};
-
-// Polls the condition until it holds; false when the deadline passed first.
-inline bool WaitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds deadline = kDeadline) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // Entries of a /proc folder such as /proc/self/fd or /proc/self/task.
 inline std::size_t CountEntries(const char* folder) {
-    DIR* dir = ::opendir(folder);
-    if (dir == nullptr) return 0;
+    const UniqueDir dir(::opendir(folder));
+    if (!dir) return 0;
     std::size_t count = 0;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") ++count;
     }
-    ::closedir(dir);
     return count - (std::string_view(folder) == "/proc/self/fd" ? 1 : 0);  // the DIR's own
 }
 inline std::size_t OpenFileCount() { return CountEntries("/proc/self/fd"); }
@@ -191,9 +179,7 @@ struct HttpReply {
 private:
     const std::string* Find(std::string_view name) const {
         for (const auto& [key, value] : headers)
-            if (std::equal(key.begin(), key.end(), name.begin(), name.end(),
-                           [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-                return &value;
+            if (EqualsIgnoreCase(key, name)) return &value;
         return nullptr;
     }
 };

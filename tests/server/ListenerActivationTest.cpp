@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "base/LogHook.h"
 #include "base/Log.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/settings/SettingsStoreFixture.h"
@@ -34,7 +35,7 @@ protected:
     void Enable(bool on) { store->PutSettingBool("Doc_HTTP_Server_ENABLED", on); }
 
     test::RecordingEvents events;
-    ServerLogger logger{events};
+    ServerLogger logger{events, ProcessLogSink()};
     ServerState state;
     Listener listener{logger, state, [](const HttpRequest&) { return HttpResponse(); }};
     std::unique_ptr<Log> log;
@@ -43,7 +44,7 @@ protected:
 };
 
 TEST_F(ListenerActivationTest, DisabledAndStoppedWritesNothingAndSetsTheButtons) {
-    EXPECT_TRUE(activation->acActivateExecute());
+    EXPECT_TRUE(activation->StartListener());
     EXPECT_TRUE(events.Lines().empty());
     EXPECT_EQ(events.States(), std::vector<bool>{false});
     EXPECT_FALSE(log->LogToFile());
@@ -51,7 +52,7 @@ TEST_F(ListenerActivationTest, DisabledAndStoppedWritesNothingAndSetsTheButtons)
 
 TEST_F(ListenerActivationTest, EnabledStartsOnAFreePortAndTurnsTheLogOn) {
     Enable(true);
-    EXPECT_TRUE(activation->acActivateExecute());
+    EXPECT_TRUE(activation->StartListener());
     EXPECT_EQ(events.Lines(), kStartLines);
     EXPECT_TRUE(listener.Active());
     EXPECT_GT(listener.BoundPorts().at(0), 0);
@@ -61,9 +62,9 @@ TEST_F(ListenerActivationTest, EnabledStartsOnAFreePortAndTurnsTheLogOn) {
 
 TEST_F(ListenerActivationTest, EveryActivationWithTheSettingOnIsARestart) {
     Enable(true);
-    activation->acActivateExecute();
+    activation->StartListener();
     events.Clear();
-    activation->acActivateExecute();
+    activation->StartListener();
     Lines expected = {" (0) Stoggar dokumenttenaren",
                       " (0) Zodizudaravaren er ikkje lengre aktiv."};
     expected.insert(expected.end(), kStartLines.begin(), kStartLines.end());
@@ -73,10 +74,10 @@ TEST_F(ListenerActivationTest, EveryActivationWithTheSettingOnIsARestart) {
 
 TEST_F(ListenerActivationTest, DisablingARunningListenerStopsIt) {
     Enable(true);
-    activation->acActivateExecute();
+    activation->StartListener();
     events.Clear();
     Enable(false);
-    activation->acActivateExecute();
+    activation->StartListener();
     EXPECT_EQ(events.Lines(), Lines{" (0) Zodizudaravaren er ikkje aktiv (STOGGA)."});
     EXPECT_FALSE(listener.Active());
     EXPECT_EQ(events.States(), std::vector<bool>{false});
@@ -85,7 +86,7 @@ TEST_F(ListenerActivationTest, DisablingARunningListenerStopsIt) {
 TEST_F(ListenerActivationTest, TlsWithoutAPortMakesOnlyThePlainBinding) {
     Enable(true);
     store->PutSettingBool("Doc_HTTP_UseSSL", true);
-    EXPECT_TRUE(activation->acActivateExecute());
+    EXPECT_TRUE(activation->StartListener());
     EXPECT_EQ(events.Lines(), kStartLines);
     EXPECT_EQ(listener.BoundPorts().size(), 1u);
 }
@@ -95,7 +96,7 @@ TEST_F(ListenerActivationTest, ATlsFileThatCannotBeReadFailsTheActivation) {
     store->PutSettingBool("Doc_HTTP_UseSSL", true);
     store->PutSetting("Doc_HTTP_Server_IP_SSL", "127.0.0.1");
     store->PutSettingInt("Doc_HTTP_Server_PORT_SSL", 1);  // never bound: the file fails first
-    EXPECT_FALSE(activation->acActivateExecute());
+    EXPECT_FALSE(activation->StartListener());
     const Lines lines = events.Lines();
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1], " (0) Legg til binding til IP-adresse 127.0.0.1, port 1");
@@ -117,7 +118,7 @@ TEST_F(ListenerActivationTest, APortInUseFailsTheActivation) {
     ::getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &length);
     Enable(true);
     store->PutSettingInt("Doc_HTTP_Server_PORT", ntohs(address.sin_port));
-    EXPECT_FALSE(activation->acActivateExecute());
+    EXPECT_FALSE(activation->StartListener());
     EXPECT_FALSE(listener.Active());
     ASSERT_EQ(events.Errors().size(), 1u);
     EXPECT_NE(events.Errors()[0].find(std::to_string(ntohs(address.sin_port))), std::string::npos);
@@ -127,10 +128,10 @@ TEST_F(ListenerActivationTest, APortInUseFailsTheActivation) {
 TEST_F(ListenerActivationTest, ServeFilesFollowsTheSetting) {
     Enable(true);
     store->PutSettingBool("Doc_HTTP_Server_serve_files", true);
-    activation->acActivateExecute();
+    activation->StartListener();
     EXPECT_TRUE(state.ServeFiles.load());
     store->PutSettingBool("Doc_HTTP_Server_serve_files", false);
-    activation->acActivateExecute();
+    activation->StartListener();
     EXPECT_FALSE(state.ServeFiles.load());
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/LogHook.h"
 #include "server/Listener.h"
 #include "tests/server/HttpTestClient.h"
 
@@ -80,7 +81,7 @@ protected:
 
     ListenerLimits limits;
     test::RecordingEvents events;
-    ServerLogger logger{events};
+    ServerLogger logger{events, ProcessLogSink()};
     ServerState state;
     std::atomic<int> calls{0};
     std::mutex mutex;

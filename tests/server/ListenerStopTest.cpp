@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 
+#include "base/LogHook.h"
 #include "server/DatabasePages.h"
 #include "server/Dispatcher.h"
 #include "server/Listener.h"
@@ -53,13 +54,13 @@ protected:
         dispatcher = std::make_unique<Dispatcher>(logger, state, *store, roots, *stylesheet,
                                                   MakeDatabaseRoutes(*pages));
         listener = std::make_unique<Listener>(logger, state, [this](const HttpRequest& request) {
-            return dispatcher->HTTPServerCommandGet(request);
+            return dispatcher->HandleRequest(request);
         });
     }
 
     test::TempDir dir;
     test::RecordingEvents events;
-    ServerLogger logger{events};
+    ServerLogger logger{events, ProcessLogSink()};
     ServerState state;
     std::unique_ptr<Environment> environment;
     std::unique_ptr<SettingsStore> store;

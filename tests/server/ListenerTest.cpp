@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/LogHook.h"
 #include "server/HttpDate.h"
 #include "server/RequestParameters.h"
 #include "tests/server/HttpTestClient.h"
@@ -118,7 +119,7 @@ protected:
     ListenerLimits limits = ShortLimits();
     std::function<HttpResponse(const HttpRequest&)> respond = Echo;
     test::RecordingEvents events;
-    ServerLogger logger{events};
+    ServerLogger logger{events, ProcessLogSink()};
     ServerState state;
     std::mutex mutex;
     std::vector<HttpRequest> requests;

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return kept + "... (kutta, 1000 bytes)";
                     }()},
         LogTextCase{"empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(LogText, NoInputCanBreakALine) {
     std::mt19937 random(4711);

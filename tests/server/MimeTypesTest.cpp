@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"dotInFolderOnly", "/a.b/file", kOctet, kOctet},
         TypeCase{"dotInFolderAndFile", "/a.pdf/file.css", "text/css", "text/css"},
         TypeCase{"empty", "", kOctet, kOctet}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(MimeTypes, FromFileReadsTheFileAndAMissingFileGivesAnEmptyRegistry) {
     test::TempDir dir;

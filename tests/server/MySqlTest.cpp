@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/server/DatabaseFixture.h"
+#include "tests/support/WaitUntil.h"
 
 namespace tavlesrv::test {
 namespace {
@@ -136,11 +137,8 @@ protected:
     // The server drops a closed connection from its list shortly after the client leaves.
     long long WaitForServerConnections(long long expected) {
         long long now = ServerConnections();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (now != expected && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            now = ServerConnections();
-        }
+        test::WaitUntil([&] { return (now = ServerConnections()) == expected; },
+                        std::chrono::seconds(30), std::chrono::milliseconds(20));
         return now;
     }
 

@@ -34,14 +34,12 @@ std::vector<std::string> Entries(const fs::path& folder) {
     return names;
 }
 
-// Collects the failure messages while it lives.
+// Collects the failure messages of the files it is handed to.
 class FailureMessages {
 public:
-    FailureMessages() {
-        SetTextFileFailureHandler(
-            [this](const std::string& message) { m_lines.push_back(message); });
+    TextFileFailureHandler Handler() {
+        return [this](const std::string& message) { m_lines.push_back(message); };
     }
-    ~FailureMessages() { SetTextFileFailureHandler(nullptr); }
     const std::vector<std::string>& Lines() const { return m_lines; }
 
 private:
@@ -133,7 +131,7 @@ TEST(PageFileTest, FailuresThrowWithThePathAndTheReason) {
         const std::string path = dir.folder() + c.relativePath;
         FailureMessages failures;
 
-        PageFile page(path);
+        PageFile page(path, failures.Handler());
         EXPECT_EQ(page.Ok(), !c.createFails);
         page.WriteLine("<p>");
         try {

@@ -165,12 +165,12 @@ TEST_F(PageFrameTest, StylesheetGoesToTmpWhenTheDataRootIsMissing) {
 // is tried again by the next one.
 TEST_F(PageFrameTest, FailedStylesheetIsAnErrorAndIsTriedAgain) {
     FolderRegistry folders = Folders();
-    Stylesheet stylesheet({dataRoot, ""}, folders);
+    std::vector<std::string> failures;
+    Stylesheet stylesheet({dataRoot, ""}, folders,
+                          [&](const std::string& message) { failures.push_back(message); });
     // The folder existed at start and has since become a regular file.
     fs::remove(dataRoot);
     WriteFileBytes(dir.folder() + "data", "not a folder");
-    std::vector<std::string> failures;
-    SetTextFileFailureHandler([&](const std::string& message) { failures.push_back(message); });
 
     try {
         stylesheet.StylesheetPath();
@@ -180,7 +180,6 @@ TEST_F(PageFrameTest, FailedStylesheetIsAnErrorAndIsTriedAgain) {
                                                  "tavlesrv.css: " + std::strerror(ENOTDIR));
     }
     EXPECT_FALSE(stylesheet.Written());
-    SetTextFileFailureHandler(nullptr);
     EXPECT_EQ(failures,
               std::vector<std::string>{"Feil under oppretting av ny fil: " + dataRoot +
                                        "tavlesrv.css  (" + std::to_string(ENOTDIR) + ")"});

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodedCase{"firstEqualsSplits", "a=b=c", kUtf8, {{"a", "b=c"}}},
         EncodedCase{"nulDropped", "f%00ile=x%00.pdf", kUtf8, {{"file", "x.pdf"}}},
         EncodedCase{"empty", "", kUtf8, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(RequestParameters, FormFieldsComeBeforeQueryFieldsAndNamesIgnoreCase) {
     ParameterList list;

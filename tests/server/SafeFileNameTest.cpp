@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"nul", std::string("a\0b", 3), "a_b"}, NameCase{"empty", "", ""},
         NameCase{"long", std::string(300, 'x') + " " + std::string(100, 'y') + "æ.pdf",
                  std::string(300, 'x') + "_" + std::string(100, 'y') + "æ.pdf"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace tavlesrv

@@ -44,13 +44,6 @@ INSTANTIATE_TEST_SUITE_P(Dates, SwapDateTest,
                                            TextCase{"2026.12.5", "5.12.2026"},
                                            TextCase{"2026.1", ".1.2026"}));
 
-TEST(FormatNumber, RightAlignsFixedPoint) {
-    EXPECT_EQ(FormatNumber(199.5, 12, 2), "      199.50");
-    EXPECT_EQ(FormatNumber(0, 12, 2), "        0.00");
-    EXPECT_EQ(FormatNumber(-3.456, 12, 2), "       -3.46");
-    EXPECT_EQ(FormatNumber(123456789012.5, 12, 2), "123456789012.50");
-}
-
 TEST(BlobTableName, FollowsTheStorageFlags) {
     DocumentStorage storage;
     EXPECT_EQ(BlobTableName(12345, storage), "document");
@@ -111,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "&amp;pwd=a%20b%2Bc&amp;user=%23%3F%2F&amp;password=%2520%3B%3D%26"},
         CredentialCase{"lettersAsUtf8Bytes", "", "Bjørn", "blåbær",
                        "&amp;user=Bj%C3%B8rn&amp;password=bl%C3%A5b%C3%A6r"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace tavlesrv

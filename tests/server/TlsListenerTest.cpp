@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "base/LogHook.h"
 #include "server/Listener.h"
 #include "server/ListenerActivation.h"
 #include "tests/server/HttpTestClient.h"
@@ -300,7 +301,7 @@ protected:
 
     static Pki* pki;
     test::RecordingEvents events;
-    ServerLogger logger{events};
+    ServerLogger logger{events, ProcessLogSink()};
     ServerState state;
     std::atomic<int> calls{0};
     std::unique_ptr<Listener> listener;
@@ -556,7 +557,7 @@ protected:
     // Runs START; its lines go to StartLines().
     bool Start() {
         m_mark = events.Lines().size();
-        return activation->acActivateExecute();
+        return activation->StartListener();
     }
     // The lines of the last START, without their stamps.
     std::vector<std::string> StartLines() const {

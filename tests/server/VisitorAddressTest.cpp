@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"noNetwork", Setup("", 8080), {}, ""},
         AddressCase{"onlyVersion6", Setup("", 8080), {"2001:db8::5"}, "http://[2001:db8::5]:8080/"},
         AddressCase{"boundVersion6", Setup("::1", 8080), kLan, "http://[::1]:8080/"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(IsLoopbackUrlTest, OnlyThisMachine) {
     EXPECT_TRUE(IsLoopbackUrl("http://127.0.0.1:8080/"));

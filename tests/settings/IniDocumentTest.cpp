@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"loneCrLineEnds", "[S]\ra=1\rb=2\r", "S", "b", "2"},
         ReadCase{"bracketsInsideValue", "[S]\nk=[x]\n", "S", "k", "[x]"},
         ReadCase{"missingSection", "[S]\nk=v\n", "T", "k", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(IniDocument, WritesInFileOrderWithAnEmptyLineAfterEachSection) {
     IniDocument document = IniDocument::Parse("junk before\r\n[A]\r\nx=1\r\nfree text\r\ny=2\r\n");

@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "2"},
                       // ~ at 2 lands on 128, stored as the code page's character 128.
                       ScrambleCase{"shiftedTo128", "a~", "zb€2"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct PlainCase {
     const char* name;
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Plain, PlainPasswordTest,
                                            PlainCase{"plain", "hemmelig"},
                                            PlainCase{"startsWithZ", "zebra"},
                                            PlainCase{"endsWith2", "abc2"}, PlainCase{"empty", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(PasswordScrambler, LongPasswordsAreCutToEightyCharacters) {
     const std::string password(81, 'a');

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "base/TextCodec.h"
+#include "settings/SettingsSectionGuard.h"
 #include "tests/settings/SettingsStoreFixture.h"
 
 namespace tavlesrv {
@@ -117,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, WindowFrameTest,
                                            FrameCase{"topTooLow", 0, 481, 800, 600, false},
                                            FrameCase{"rightmostLeft", 2400, 0, 800, 600, true},
                                            FrameCase{"leftTooFarRight", 2401, 0, 800, 600, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 struct IntegerCase {
     const char* name;
@@ -152,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"bareHexPrefix", "0x", 0, false}, IntegerCase{"letters", "abc", 0, false},
         IntegerCase{"word", "true", 0, false}, IntegerCase{"trailingText", "12px", 0, false},
         IntegerCase{"overflow", "99999999999", 0, false}, IntegerCase{"empty", "", 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(SettingsStoreTest, MissingKeysReadAsTheirDefaults) {
     store->OpenSettings(IniPath());
@@ -206,6 +208,24 @@ TEST_F(SettingsStoreTest, RecentFilesMoveToTheTopAndCloseUp) {
     EXPECT_EQ(store->ReadString("log", "SISTEFIL3", ""), "/b");
     EXPECT_EQ(store->CurrentSection(), "OTHER");
     EXPECT_EQ(store->ReadString("log", "SISTEFIL0", "never"), "never");
+}
+
+TEST_F(SettingsStoreTest, SectionGuardSwitchesBackOnEveryWayOut) {
+    store->OpenSettings(IniPath());
+    store->SelectSection("OTHER");
+    {
+        const SettingsSectionGuard section(*store, "FIRMA_SQL");
+        store->PutSetting("Servername", "db1");
+        EXPECT_EQ(store->CurrentSection(), "FIRMA_SQL");
+    }
+    EXPECT_EQ(store->CurrentSection(), "OTHER");
+    EXPECT_EQ(store->ReadString("FIRMA_SQL", "Servername", ""), "db1");
+    try {
+        const SettingsSectionGuard section(*store, "FOLDERS");
+        throw std::runtime_error("failed half-way");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(store->CurrentSection(), "OTHER");
 }
 
 TEST_F(SettingsStoreTest, RecentFilesKeepTheEightNewest) {

@@ -59,7 +59,8 @@ public:
         return DialogContext{*store, MeasureDesktopBounds(screens), screens,
                              [this] { return held; },
                              [this](const QString& text) { messages << text; },
-                             [this](const QString& text) { errors << text; }};
+                             [this](const QString& text) { errors << text; },
+                             nullptr};
     }
 
     QString Setting(const std::string& key) const {

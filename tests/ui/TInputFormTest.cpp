@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 #include <memory>
@@ -33,13 +34,17 @@ class TInputFormTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { m_bench = std::make_unique<DialogTestBench>(); }
+    void init() {
+        m_bench = std::make_unique<DialogTestBench>();
+        m_form = std::make_unique<TInputForm>(m_bench->Context());
+    }
     void cleanup() {
-        delete TInputForm::Existing();
+        m_form.reset();
         m_bench.reset();
     }
 
-    void windowIsCreatedOnceAndFollowsTheDesign();
+    void windowIsOwnedByItsListAndFollowsTheDesign();
+    void withoutAnOwnedWindowEachQuestionMakesItsOwn();
     void hiddenPrompts_data();
     void hiddenPrompts();
     void askInput_data();
@@ -102,7 +107,7 @@ private:
             });
         });
         bool confirmed = false;
-        text = tavlesrv::AskInput(m_bench->Context(), prompt, text, &confirmed);
+        text = tavlesrv::AskInput(Context(), prompt, text, &confirmed);
         *returned = true;
         if (shown) shown->leftOpen = *leftOpen;
         [&] { QVERIFY2(!*leftOpen, qPrintable(action + " did not close the window")); }();
@@ -116,14 +121,19 @@ private:
         return keys;
     }
 
+    // The bench's context with this test's window as the program's input window.
+    tavlesrv::DialogContext Context() {
+        tavlesrv::DialogContext context = m_bench->Context();
+        context.inputForm = [this] { return m_form.get(); };
+        return context;
+    }
+
     std::unique_ptr<DialogTestBench> m_bench;
+    std::unique_ptr<TInputForm> m_form;
 };
 
-void TInputFormTest::windowIsCreatedOnceAndFollowsTheDesign() {
-    QVERIFY(TInputForm::Existing() == nullptr);
-    TInputForm& form = TInputForm::Instance(m_bench->Context());
-    QCOMPARE(TInputForm::Existing(), &form);
-    QCOMPARE(&TInputForm::Instance(m_bench->Context()), &form);
+void TInputFormTest::windowIsOwnedByItsListAndFollowsTheDesign() {
+    TInputForm& form = *m_form;
     QVERIFY(!form.isVisible());
     QCOMPARE(form.objectName(), "InputForm");
 
@@ -149,10 +159,29 @@ void TInputFormTest::windowIsCreatedOnceAndFollowsTheDesign() {
     QCOMPARE(edit->geometry().right(), ok->geometry().left() - 1);
     form.hide();
 
-    // Asking reuses the window.
-    QString text = "x";
-    Ask("Search for:", text, QString(), "Ok");
-    QCOMPARE(TInputForm::Existing(), &form);
+    // Asking uses the owned window.
+    QWidget* asked = nullptr;
+    WhenModalShown("InputForm", [&asked](QWidget* modal) {
+        asked = modal;
+        modal->findChild<QPushButton*>("BitBtn1")->click();
+    });
+    bool confirmed = false;
+    tavlesrv::AskInput(Context(), "Search for:", "x", &confirmed);
+    QVERIFY(confirmed);
+    QCOMPARE(asked, static_cast<QWidget*>(&form));
+}
+
+void TInputFormTest::withoutAnOwnedWindowEachQuestionMakesItsOwn() {
+    QPointer<QWidget> asked;
+    WhenModalShown("InputForm", [&asked](QWidget* modal) {
+        asked = modal;
+        static_cast<tavlesrv::TInputForm*>(modal)->Edit1()->setEditText("svar");
+        modal->findChild<QPushButton*>("BitBtn1")->click();
+    });
+    QCOMPARE(tavlesrv::AskInput(m_bench->Context(), "Spurnad"), QString("svar"));
+    QVERIFY(asked != static_cast<QWidget*>(m_form.get()));
+    // Gone with its question.
+    QVERIFY(asked.isNull());
 }
 
 void TInputFormTest::hiddenPrompts_data() {
@@ -399,7 +428,7 @@ void TInputFormTest::widths() {
     }
     QVERIFY(shown.seen);
     if (width < 0) {
-        TInputForm* form = TInputForm::Existing();
+        TInputForm* form = m_form.get();
         const QFontMetrics metrics(form->HeaderLabel()->font());
         width = metrics.horizontalAdvance(prompts.last()) + 110;
         QVERIFY(width > 600);
@@ -464,7 +493,7 @@ void TInputFormTest::minimisingKeepsThePromptWaiting() {
         });
     });
     // Without the confirmed flag: the returned text alone.
-    QCOMPARE(tavlesrv::AskInput(m_bench->Context(), "Spurnad"), QString("svar"));
+    QCOMPARE(tavlesrv::AskInput(Context(), "Spurnad"), QString("svar"));
     QVERIFY(*answered);
 }
 

@@ -38,14 +38,8 @@ class TJaNeiFormTest : public QObject {
 private slots:
     void init() {
         m_bench = std::make_unique<DialogTestBench>();
-        TJaNeiForm::SetCountDownInterval(100ms);
     }
     void cleanup() {
-        // A failed test must not leave the count-down requested for the next one.
-        if (tavlesrv::AskYesNoTimeoutPending()) {
-            TJaNeiForm::SetCountDownInterval(1ms);
-            tavlesrv::AskYesNo(m_bench->Context(), "rydd", true);
-        }
         m_active.reset();
         m_bench.reset();
     }
@@ -212,7 +206,6 @@ void TJaNeiFormTest::countDownTicksToDefault_data() {
 void TJaNeiFormTest::countDownTicksToDefault() {
     QFETCH(bool, defaultYes);
     // A step that never comes by itself: the test drives the ticks.
-    TJaNeiForm::SetCountDownInterval(1h);
     Shown shown;
     QList<int> values;
     bool openAfter99 = false;
@@ -227,8 +220,8 @@ void TJaNeiFormTest::countDownTicksToDefault() {
         barAfter99 = bar->isVisible();
         form->Timer1Timer();
     });
-    tavlesrv::AskYesNoTimeout();
-    const bool answer = tavlesrv::AskYesNo(m_bench->Context(), "Stoppe?", defaultYes);
+    const bool answer =
+        tavlesrv::AskYesNo(m_bench->Context(), "Stoppe?", defaultYes, {true, 1h});
     QVERIFY(shown.seen);
     QCOMPARE(answer, defaultYes);
     QVERIFY(shown.barVisible);
@@ -237,7 +230,6 @@ void TJaNeiFormTest::countDownTicksToDefault() {
     QCOMPARE(values, QList<int>({0, 99}));
     QVERIFY(openAfter99);
     QVERIFY(barAfter99);
-    QVERIFY(!tavlesrv::AskYesNoTimeoutPending());
 }
 
 void TJaNeiFormTest::answeringStopsTheCountDown_data() {
@@ -273,17 +265,14 @@ void TJaNeiFormTest::countDownRunsByItself_data() {
 
 void TJaNeiFormTest::countDownRunsByItself() {
     QFETCH(bool, defaultYes);
-    TJaNeiForm::SetCountDownInterval(1ms);
     Shown shown;
     Answer(shown, "");
-    tavlesrv::AskYesNoTimeout();
-    QVERIFY(tavlesrv::AskYesNoTimeoutPending());
-    const bool answer = tavlesrv::AskYesNo(m_bench->Context(), "Stoppe?", defaultYes);
+    const bool answer =
+        tavlesrv::AskYesNo(m_bench->Context(), "Stoppe?", defaultYes, {true, 1ms});
     QVERIFY(shown.seen);
     QVERIFY(shown.barVisible);
     QCOMPARE(shown.timerInterval, 1);
     QCOMPARE(answer, defaultYes);
-    QVERIFY(!tavlesrv::AskYesNoTimeoutPending());
 }
 
 void TJaNeiFormTest::timeoutAppliesOnlyToNextQuestion_data() {
@@ -294,13 +283,10 @@ void TJaNeiFormTest::timeoutAppliesOnlyToNextQuestion_data() {
 
 void TJaNeiFormTest::timeoutAppliesOnlyToNextQuestion() {
     QFETCH(QString, firstAction);
-    TJaNeiForm::SetCountDownInterval(1ms);
     Shown first;
     Answer(first, firstAction);
-    tavlesrv::AskYesNoTimeout();
-    tavlesrv::AskYesNo(m_bench->Context(), "Første?", true);
+    tavlesrv::AskYesNo(m_bench->Context(), "Første?", true, {true, 1ms});
     QVERIFY(first.timerActive);
-    QVERIFY(!tavlesrv::AskYesNoTimeoutPending());
 
     Shown second;
     Answer(second, "No");

@@ -98,7 +98,6 @@ private slots:
     }
     void cleanup() {
         m_dialog.reset();
-        tavlesrv::SetTextFileFailureHandler(nullptr);
         m_bench.reset();
     }
 
@@ -122,6 +121,9 @@ private slots:
 
 private:
     TOppsettDialog& Show(TOppsettDialog::Options options = {}) {
+        options.onFileFailure = [this](const std::string& message) {
+            m_failures << QString::fromStdString(message);
+        };
         m_dialog = std::make_unique<TOppsettDialog>(m_bench->Context(), std::move(options));
         m_dialog->show();
         [&] { QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get())); }();
@@ -135,10 +137,6 @@ private:
     QString Stored(const char* key) const {
         return QString::fromStdString(
             m_bench->store->ReadString("STANDARD", key, kAbsent.toStdString()));
-    }
-    void CaptureFailures() {
-        tavlesrv::SetTextFileFailureHandler(
-            [this](const std::string& message) { m_failures << QString::fromStdString(message); });
     }
 
     std::unique_ptr<DialogTestBench> m_bench;
@@ -383,7 +381,6 @@ void TOppsettDialogTest::dottedProgramFolderNamesTheFiles() {
 }
 
 void TOppsettDialogTest::unreadableStandardTexts() {
-    CaptureFailures();
     // A folder where the file should be: it exists but cannot be read as a text file.
     fs::create_directory(File(0));
     WriteFileBytes(File(1), "Vare\r\n");
@@ -406,7 +403,6 @@ void TOppsettDialogTest::unreadableStandardTexts() {
 }
 
 void TOppsettDialogTest::unreadableOtherTextsAreSilent() {
-    CaptureFailures();
     for (int page = 1; page < 5; ++page) fs::create_directory(File(page));
     WriteFileBytes(File(0), "Standard\r\n");
     TOppsettDialog& dialog = Show();
@@ -458,7 +454,6 @@ void TOppsettDialogTest::textThatFailedToLoadIsNotOverwritten() {
 }
 
 void TOppsettDialogTest::unwritableFileIsReportedAndTheRestWritten() {
-    CaptureFailures();
     TOppsettDialog& dialog = Show();
     Edit("bNavn")->setText("Firma");
     for (int page = 0; page < 5; ++page) Area(page)->setPlainText(QString("Side %1").arg(page));

@@ -22,6 +22,7 @@
 #include "server/Listener.h"
 #include "server/ListenerActivation.h"
 #include "server/ServerLog.h"
+#include "server/ServerState.h"
 #include "tests/ui/DialogTestBench.h"
 #include "tests/ui/ModalAnswer.h"
 #include "tests/ui/QrDecode.h"
@@ -159,7 +160,7 @@ void TfmHTTPServerMainTest::cleanup() {
 
 TfmHTTPServerMain& TfmHTTPServerMainTest::MakeWindow() {
     TfmHTTPServerMain::Options options;
-    options.activate = [this] { return m_activation->acActivateExecute(); };
+    options.activate = [this] { return m_activation->StartListener(); };
     if (!m_realQuestion)
         options.askYesNo = [this](const QString& question, bool defaultYes) {
             m_questions << question;
@@ -167,7 +168,8 @@ TfmHTTPServerMain& TfmHTTPServerMainTest::MakeWindow() {
             return m_answer;
         };
     m_window = std::make_unique<TfmHTTPServerMain>(m_bench->Context(), std::move(options));
-    m_logger = std::make_unique<tavlesrv::ServerLogger>(*m_window);
+    m_logger = std::make_unique<tavlesrv::ServerLogger>(*m_window,
+                                                        tavlesrv::ProcessLogSink());
     m_state = std::make_unique<tavlesrv::ServerState>();
     m_listener = std::make_unique<tavlesrv::Listener>(
         *m_logger, *m_state, [](const tavlesrv::HttpRequest&) { return tavlesrv::HttpResponse(); });
@@ -261,7 +263,8 @@ void TfmHTTPServerMainTest::viewLineFormat() {
     QFETCH(QString, expected);
 
     TfmHTTPServerMain& window = MakeWindow();
-    tavlesrv::ServerLogger logger(window, [] { return tavlesrv::DateTime{2026, 4, 6, 9, 5, 7}; });
+    tavlesrv::ServerLogger logger(window, tavlesrv::ProcessLogSink(),
+                                  [] { return tavlesrv::DateTime{2026, 4, 6, 9, 5, 7}; });
     logger.ServerLog(number, text.toStdString());
     QTRY_COMPARE(ViewLines(), QStringList{expected});
 

@@ -1,4 +1,4 @@
-#include "settings/DesktopShortcut.h"
+#include "base/DesktopShortcut.h"
 
 #include <sys/stat.h>
 
