@@ -69,7 +69,7 @@ bool IsAllowedName(std::string_view name) {
             c == '-' || c == '.' || c == '_') {
             ++pos;
         } else if (c == 0xC3 && pos + 1 < name.size() &&
-                   std::string_view("\x85\x86\x98\xA5\xA6\xB8").contains(name[pos + 1])) {
+                   std::string_view("\x85\x86\x98\xA5\xA6\xB8").find(name[pos + 1]) != std::string_view::npos) {
             pos += 2;
         } else {
             return false;
