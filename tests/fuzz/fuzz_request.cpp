@@ -77,8 +77,9 @@ void CheckMaskedQuery(std::string_view rawQuery) {
     FUZZ_CHECK(before.size() == after.size());
     for (std::size_t i = 0; i < before.size(); ++i) {
         FUZZ_CHECK(before[i].name == after[i].name);
-        if (IsPasswordName(before[i].name) && !before[i].value.empty())
-            FUZZ_CHECK(after[i].value == "***");
+        // A value that decodes to nothing ("%00") may be masked too; that hides nothing.
+        if (IsPasswordName(before[i].name))
+            FUZZ_CHECK(after[i].value == "***" || (before[i].value.empty() && after[i].value.empty()));
         else
             FUZZ_CHECK(before[i].value == after[i].value);
     }
