@@ -90,11 +90,14 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
         // Without a display the view lines, listener states and messages go to the console.
         std::unique_ptr<HeadlessServerEvents> console;
         if (headless) console = std::make_unique<HeadlessServerEvents>();
-        DialogContext context{startup.Settings(), startup.Bounds(), screens, nullptr, nullptr};
-        if (headless)
+        DialogContext context{startup.Settings(), startup.Bounds(), screens, nullptr, nullptr,
+                              nullptr};
+        if (headless) {
             context.showMessage = [](const QString& text) {
                 std::fprintf(stderr, "tavlesrv: %s\n", text.toLocal8Bit().constData());
             };
+            context.showError = context.showMessage;
+        }
 
         DocumentServer* server = nullptr;
         TfmHTTPServerMain::Options windowOptions;

@@ -34,28 +34,6 @@ constexpr std::string_view kOfficeExtensions[] = {"XLS", "XLSX", "DOC", "DOCS", 
 
 }  // namespace
 
-char DetectTimeSeparator(std::string_view timeText) {
-    return timeText.find(':') != std::string_view::npos ? ':' : '.';
-}
-
-char DetectDateSeparator(std::string_view dateTimeText) {
-    const std::string_view date = dateTimeText.substr(0, 10);
-    for (const char candidate : {'.', '-', '/'}) {
-        if (date.find(candidate) != std::string_view::npos) return candidate;
-    }
-    return '.';
-}
-
-char TimeSeparator() {
-    static const char separator = DetectTimeSeparator(FormatTime(SystemNow()));
-    return separator;
-}
-
-char DateSeparator() {
-    static const char separator = DetectDateSeparator(FormatDateTime(SystemNow()));
-    return separator;
-}
-
 std::string DateText10FromText(std::string shortDateText, char separator) {
     if (isTenCharacterDate(shortDateText, separator)) return shortDateText;
     std::string text = shortDateText;

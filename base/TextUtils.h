@@ -7,17 +7,12 @@
 
 namespace tavlesrv {
 
-// Separators of the program's date and time texts, detected once per process from the
-// formatted texts of "now".
-char TimeSeparator();
-char DateSeparator();
+// Separators of the program's date and time texts. The clock writes the fixed Norwegian
+// forms (dd.mm.yyyy, HH:MM:SS) whatever the locale, so there is nothing to detect.
+constexpr char TimeSeparator() { return ':'; }
+constexpr char DateSeparator() { return '.'; }
 
-// ':' when the time text contains ':', otherwise '.'.
-char DetectTimeSeparator(std::string_view timeText);
-// From the first ten characters of a date-and-time text: '.', else '-', else '/', else '.'.
-char DetectDateSeparator(std::string_view dateTimeText);
-
-// The date as "dd.mm.yyyy" (with the detected separator).
+// The date as "dd.mm.yyyy".
 std::string DateText10(const DateTime& date);
 // Pads a short date such as "1.2.24" to ten characters ("01.02.2024"); a text that cannot
 // be brought to that form is returned unchanged.

@@ -1,19 +1,12 @@
-#include <charconv>
-
 #include "server/DatabasePages.h"
 #include "server/FileSender.h"
 #include "server/LogText.h"
 #include "server/PageFile.h"
+#include "server/RequestParameters.h"
 
 namespace tavlesrv {
 
 namespace {
-
-std::int32_t DocumentIdOf(const std::string& text) {
-    std::int32_t id = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-    return error == std::errc() && end == text.data() + text.size() ? id : 0;
-}
 
 // The stored name's last component only, so a name like "../../x" stays in the data root.
 std::string SafeStoredName(std::string_view name, std::int32_t id) {
@@ -41,7 +34,7 @@ void DeliverDocument(RequestContext& context, DatabasePages& pages) {
     DatabaseSession session(context, logger, pages.settings, pages.storage);
     logger.ServerLog(number, "Klargjer");
     logger.ServerLog(number, "Klargering ferdig, " + session.Host() + ":" + session.Database());
-    const std::int32_t id = DocumentIdOf(idText);
+    const std::int32_t id = DecimalValue(idText).value_or(0);
     logger.ServerLog(number, "id=" + std::to_string(id));
     if (id <= 0) return;
     const DatabaseWaitCursor waitCursor(logger.Events());

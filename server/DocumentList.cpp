@@ -1,9 +1,9 @@
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 
 #include "server/DatabasePages.h"
 #include "server/ListPage.h"
+#include "server/RequestParameters.h"
 #include "server/SearchText.h"
 #include "base/TextUtils.h"
 
@@ -14,13 +14,6 @@ namespace {
 constexpr const char* kColumns =
     "SELECT id, rwx_all, updated, dataincluded, document_type, document_name, subject, category, "
     "document_path FROM document";
-
-// "days" as a whole number; 7 when it is not one.
-int DaysBack(const std::string& text) {
-    int days = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
-    return error == std::errc() && end == text.data() + text.size() ? days : 7;
-}
 
 // Today minus the days, in the short date form; clamped to the years a database date can have.
 std::string CutOffDate(const DateTime& today, int days) {
@@ -61,7 +54,7 @@ SendableFile BuildDocumentList(RequestContext& context, DatabasePages& pages) {
     const std::string cutOff =
         context.Days.empty()
             ? std::string()
-            : SwapDateOrder(CutOffDate(pages.clock(), DaysBack(context.Days)), DateSeparator());
+            : SwapDateOrder(CutOffDate(pages.clock(), DecimalValue(context.Days).value_or(7)), DateSeparator());
     const std::string text = DecodeNorwegianLetters(GetParam(context.Request.parameters, "text"));
 
     static const ListPageKind kind{"documentlist.html", "Dokumentliste",

@@ -1,6 +1,7 @@
 #include "RequestParameters.h"
 
 #include <array>
+#include <charconv>
 
 #include "base/TextCodec.h"
 #include "server/LogText.h"
@@ -78,14 +79,15 @@ bool IsRawSecretName(std::string_view rawName) {
     return IsSecretName(name);
 }
 
-// Calls piece(text) for each non-empty "&"-separated piece of text.
+// Calls piece(text) for each "&"-separated piece of a non-empty text, empty pieces included.
 template <typename Function>
 void ForEachPiece(std::string_view text, Function piece) {
+    if (text.empty()) return;
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t end = text.find('&', pos);
         if (end == std::string_view::npos) end = text.size();
-        if (end > pos) piece(text.substr(pos, end - pos));
+        piece(text.substr(pos, end - pos));
         pos = end + 1;
     }
 }
@@ -99,6 +101,8 @@ void AppendParameters(ParameterList& list, std::string_view encoded, ParameterCh
         DecodeInto(parameter.name, piece.substr(0, equals), true, charset);
         if (equals != std::string_view::npos)
             DecodeInto(parameter.value, piece.substr(equals + 1), true, charset);
+        else
+            parameter.bare = true;
     });
 }
 
@@ -136,6 +140,22 @@ std::string GetParam(const ParameterList& list, std::string_view name) {
     return {};
 }
 
+std::optional<std::int32_t> DecimalValue(std::string_view text) {
+    const std::size_t start = text.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return std::nullopt;
+    text.remove_prefix(start);
+    // from_chars takes a minus but no plus; a plus must still be followed by a digit.
+    if (text.front() == '+') {
+        text.remove_prefix(1);
+        if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+    }
+    std::int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
+
 std::string ParameterLogText(const ParameterList& list) {
     std::string text;
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -145,6 +165,10 @@ std::string ParameterLogText(const ParameterList& list) {
         }
         const Parameter& parameter = list[i];
         AppendLogText(text, parameter.name);
+        if (parameter.bare) {
+            text += "\r\n";
+            continue;
+        }
         text += '=';
         if (!parameter.value.empty() && IsSecretName(parameter.name)) {
             text += kMask;

@@ -1,11 +1,39 @@
 #include "settings/IniDocument.h"
 
+#include <cstdint>
+
 namespace tavlesrv {
 
 namespace {
 
-constexpr char ToLowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+// The letters of Windows-1252, the settings file's code page, compare without regard to case:
+// A-Z, À-Þ (but not ×), Š, Œ, Ž and Ÿ match their small forms. The text is UTF-8, and every
+// such pair has two-byte forms, so folding steps through the text one unit at a time: an
+// ASCII byte, a folded two-byte letter, or any other byte as it stands (kept apart from
+// letters, so a stray byte never equals a letter).
+struct FoldedUnit {
+    std::uint32_t value;
+    std::size_t length;
+};
+
+constexpr std::uint32_t kOtherByte = 0x1000;
+
+constexpr std::uint32_t FoldCodePoint(std::uint32_t c) {
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+    if (c == 0x160 || c == 0x152 || c == 0x17D) return c + 1;
+    if (c == 0x178) return 0xFF;
+    return c;
+}
+
+constexpr FoldedUnit FoldAt(std::string_view text, std::size_t i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) return {byte >= 'A' && byte <= 'Z' ? byte + 32u : byte, 1};
+    if ((byte == 0xC3 || byte == 0xC5) && i + 1 < text.size()) {
+        const auto next = static_cast<unsigned char>(text[i + 1]);
+        if ((next & 0xC0) == 0x80)
+            return {FoldCodePoint(((byte & 0x1Fu) << 6) | (next & 0x3Fu)), 2};
+    }
+    return {kOtherByte + byte, 1};
 }
 
 // Blanks and control characters, as the file format strips them.
@@ -31,17 +59,24 @@ std::string_view StripLeadingBlanks(std::string_view text) {
 
 std::size_t CaseInsensitiveHash::operator()(std::string_view text) const noexcept {
     std::size_t hash = 14695981039346656037ULL;  // FNV-1a
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(ToLowerAscii(c));
+    for (std::size_t i = 0; i < text.size();) {
+        const FoldedUnit unit = FoldAt(text, i);
+        hash ^= unit.value;
         hash *= 1099511628211ULL;
+        i += unit.length;
     }
     return hash;
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept {
+    // Folding keeps every length, so texts of different lengths never match.
     if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i])) return false;
+    for (std::size_t i = 0; i < a.size();) {
+        const FoldedUnit left = FoldAt(a, i);
+        const FoldedUnit right = FoldAt(b, i);
+        if (left.value != right.value || left.length != right.length) return false;
+        i += left.length;
+    }
     return true;
 }
 

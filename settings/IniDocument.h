@@ -8,7 +8,8 @@
 
 namespace tavlesrv {
 
-// Case-insensitive (ASCII) hashing and comparison; transparent so lookups by
+// Hashing and comparison without regard to the case of the Windows-1252 letters (ASCII and
+// À-Þ, Š, Œ, Ž, Ÿ against their small forms) in UTF-8 text; transparent so lookups by
 // string_view need no allocation.
 struct CaseInsensitiveHash {
     using is_transparent = void;

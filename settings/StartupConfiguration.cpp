@@ -84,10 +84,9 @@ StartupConfiguration::StartupConfiguration(StartupOptions options) : m_options(s
     m_log = std::make_unique<Log>(std::move(logOptions));
     SetProcessLog(m_log.get());
 
-    // The text utilities start first: they fix the separators.
+    // The text utilities' start step: their separators are fixed forms, so only the
+    // trace marks remain.
     m_log->MarkStartTrace("hs_basic_START");
-    TimeSeparator();
-    DateSeparator();
     m_log->MarkStartTrace("hs_basic_STOP");
 
     m_log->MarkStartTrace("hs_reg_Start");

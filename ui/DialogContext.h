@@ -20,6 +20,9 @@ struct DialogContext {
     std::function<Qt::KeyboardModifiers()> keyboardModifiers;
     // Shows a message box; null: a modal QMessageBox.
     std::function<void(const QString&)> showMessage;
+    // Shows an error box, as the toolkit reports an error that reaches the user (a value that
+    // cannot be converted); null: a modal QMessageBox::critical.
+    std::function<void(const QString&)> showError;
 };
 
 }  // namespace tavlesrv

@@ -69,18 +69,19 @@ bool IsHiddenInputPrompt(const QString& prompt) {
            prompt == "Skann/les inn kort" || prompt == "Kortkode:";
 }
 
-bool AskInput(const DialogContext& context, const QString& caption, QString& text) {
+QString AskInput(const DialogContext& context, const QString& prompt, const QString& defaultText,
+                 bool* confirmed) {
     TInputForm& form = TInputForm::Instance(context);
     SettingsStore& settings = context.settings;
-    const bool hidden = IsHiddenInputPrompt(caption);
-    QString start = text;
+    const bool hidden = IsHiddenInputPrompt(prompt);
+    QString start = defaultText;
     if (start.isEmpty() && !hidden)
         start = QString::fromStdString(settings.GetSetting("LastInputStr"));
     if (start == "BLANK") start.clear();
-    form.Prepare(caption, start, hidden);
+    form.Prepare(prompt, start, hidden);
 
-    const bool confirmed = form.ShowModal();
-    if (!confirmed) {
+    const bool ok = form.ShowModal();
+    if (!ok) {
         g_lastInput.clear();
     } else if (!hidden) {
         g_lastInput = form.EntryText();
@@ -88,8 +89,8 @@ bool AskInput(const DialogContext& context, const QString& caption, QString& tex
         settings.AddHistory(TInputForm::kHistoryPrefix, g_lastInput.toStdString());
     }
     g_lastInputNumeric = IsNumericText(g_lastInput);
-    if (confirmed) text = hidden ? form.EntryText() : g_lastInput;
-    return confirmed;
+    if (confirmed) *confirmed = ok;
+    return hidden ? form.EntryText() : g_lastInput;
 }
 
 QString LastInput() { return g_lastInput; }

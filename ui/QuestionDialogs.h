@@ -15,13 +15,22 @@ bool AskYesNoTimeoutPending();
 // active window or else on the desktop, with defaultYes preselected; true for yes.
 bool AskYesNo(const DialogContext& context, const QString& question, bool defaultYes);
 
-// The single-line input. text is the default on entry (empty: the last answer, LastInputStr;
-// "BLANK": an empty field) and the answer on return. A prompt containing "PASSORD" or
-// "PASSWORD" in any case, or exactly "Skann/les inn kort" or "Kortkode:", hides what is typed
-// and stores nothing. A confirmed normal answer becomes LastInput, LastInputStr and the head
-// of the history InputStr0..InputStr20. Returns whether the user confirmed; when not, text is
-// left as it was and LastInput is emptied.
-bool AskInput(const DialogContext& context, const QString& caption, QString& text);
+// The single-line input (window "InputForm"), with the prompt as its header.
+//
+// defaultText starts the entry, all of it selected; empty means the last answer
+// (LastInputStr) for a normal prompt and an empty field for a hidden one; "BLANK" means an
+// empty field. A prompt containing "PASSORD" or "PASSWORD" in any case, or exactly
+// "Skann/les inn kort" or "Kortkode:", is hidden: what is typed cannot be read and nothing is
+// stored.
+//
+// Returns, for a normal prompt, the confirmed entry (which also becomes LastInput,
+// LastInputStr and the head of the history InputStr0..InputStr20) or the empty text when the
+// prompt was cancelled (LastInput is emptied); for a hidden prompt, the entry as typed,
+// whether confirmed or not. confirmed, when given, tells whether the user confirmed ("O&k" or
+// Enter): a caller that must tell a cancel from an empty answer, or must not use a hidden
+// entry the user cancelled, reads it.
+QString AskInput(const DialogContext& context, const QString& prompt,
+                 const QString& defaultText = QString(), bool* confirmed = nullptr);
 
 // The prompts that hide what is typed.
 bool IsHiddenInputPrompt(const QString& prompt);

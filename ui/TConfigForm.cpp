@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,6 +23,17 @@ namespace tavlesrv {
 namespace {
 
 constexpr const char* kFirmaSql = "FIRMA_SQL";
+
+// The application's style, except that a password field shows "*" for each character.
+class AsteriskPasswordStyle : public QProxyStyle {
+public:
+    explicit AsteriskPasswordStyle(QObject* owner) { setParent(owner); }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 QString Text(const std::string& value) { return QString::fromStdString(value); }
 std::string Value(const QLineEdit* edit) { return edit->text().toStdString(); }
@@ -121,6 +133,8 @@ void TConfigForm::BuildConfigLayout() {
     databaseGrid->setRowMinimumHeight(5, 8);
     m_passord = LabelledEdit("passord", "Passord:", area, databaseGrid, 6, 0);
     m_passord->setEchoMode(QLineEdit::Password);
+    // "*" for each character, not the platform's bullet.
+    m_passord->setStyle(new AsteriskPasswordStyle(m_passord));
     databaseGrid->setRowMinimumHeight(8, 8);
     m_database = LabelledEdit("database", "Database:", area, databaseGrid, 9, 0);
     database->addLayout(databaseGrid);
@@ -225,7 +239,7 @@ bool TConfigForm::PutPort(const char* key, const QLineEdit* edit) {
     const std::optional<int> value = StrToInt(edit->text());
     if (!value) {
         // At the end of the program nobody is left to answer a message box.
-        if (!m_programEnding) ShowMessage(InvalidIntegerMessage(edit->text()));
+        if (!m_programEnding) ShowError(InvalidIntegerMessage(edit->text()));
         return false;
     }
     m_context.settings.PutSettingInt(key, *value);

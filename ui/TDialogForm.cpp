@@ -370,6 +370,13 @@ void TDialogForm::ShowMessage(const QString& text) {
         QMessageBox::information(this, windowTitle(), text);
 }
 
+void TDialogForm::ShowError(const QString& text) {
+    if (m_context.showError)
+        m_context.showError(text);
+    else
+        QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), text);
+}
+
 std::string TDialogForm::Key(const char* suffix) const {
     return objectName().toStdString() + suffix;
 }

@@ -81,6 +81,7 @@ protected:
     bool CtrlAndShiftHeld() const;
     bool ShiftHeld() const;
     void ShowMessage(const QString& text);
+    void ShowError(const QString& text);
     static void SetBackground(QWidget* widget, const QColor& color);
     // The settings key of this window for a suffix such as "_LEFT".
     std::string Key(const char* suffix) const;

@@ -84,6 +84,8 @@ void TDialogSizeableForm::BuildSizeableLayout() {
     WhiteMenuImage()->setFixedSize(kHeaderHeight - 6, kHeaderHeight - 6);
     HeaderLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     HeaderLabel()->setContentsMargins(3, 3, 3, 3);
+    // Readable on the dark header before the first activation too: inactive is silver.
+    SetTitleColor(kSilver);
     CloseImage()->setPixmap(CloseGlyph(Qt::white, CloseImage()->height()));
 
     m_topRightPanel = new QWidget(Headerpanel());

@@ -10,34 +10,6 @@
 namespace tavlesrv {
 namespace {
 
-TEST(TextUtilsTest, DetectTimeSeparator) {
-    EXPECT_EQ(DetectTimeSeparator("14:05:09"), ':');
-    EXPECT_EQ(DetectTimeSeparator("14.05.09"), '.');
-    EXPECT_EQ(DetectTimeSeparator(""), '.');
-}
-
-TEST(TextUtilsTest, DetectDateSeparatorLooksAtFirstTenCharactersInOrder) {
-    struct Case {
-        const char* text;
-        char expected;
-    };
-    // '.' wins over '-', '-' over '/'; separators after the date part do not count.
-    const Case cases[] = {
-        {"01.02.2024 14:05:09", '.'}, {"2024-02-01 14:05:09", '-'},
-        {"02/01/2024 14:05:09", '/'}, {"01-02.2024", '.'},
-        {"2024/02-01", '-'},          {"20240201 14.05.09", '.'},
-        {"20240201 1405-09", '.'},    {"", '.'},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(DetectDateSeparator(c.text), c.expected) << c.text;
-    }
-}
-
-TEST(TextUtilsTest, SeparatorsOfTheProgramsFixedForms) {
-    EXPECT_EQ(TimeSeparator(), ':');
-    EXPECT_EQ(DateSeparator(), '.');
-}
-
 struct DateCase {
     const char* text;
     char separator;

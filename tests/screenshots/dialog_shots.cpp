@@ -50,7 +50,7 @@ int main(int argc, char* argv[]) {
     tavlesrv::SettingsStore settings(std::move(settingsContext));
     settings.OpenSettings(argv[1]);
     const tavlesrv::DialogContext context{settings, tavlesrv::MeasureDesktopBounds(screens),
-                                          screens, nullptr, nullptr};
+                                          screens, nullptr, nullptr, nullptr};
     const QString folder = argv[3];
 
     bool saved = true;

@@ -207,6 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"backslash", "text=%5C", nullptr},
         SearchCase{"daysAndTextBothHold", "days=3&text=Brev",
                    "1 av 3 funne dokument blei lista opp."},
+        // "+" in an address is a blank, so the sign travels as %2B.
+        SearchCase{"daysWithASign", "days=%2B3&text=Brev", "1 av 3 funne dokument blei lista opp."},
+        SearchCase{"daysAfterABlank", "days=+3&text=Brev", "1 av 3 funne dokument blei lista opp."},
         SearchCase{"daysNotANumberIsSeven", "days=abc", "6 av 9 funne dokument blei lista opp."},
         SearchCase{"daysHuge", "days=99999999999", "6 av 9 funne dokument blei lista opp."},
         SearchCase{"daysNegative", "days=-5", nullptr},
@@ -337,6 +340,28 @@ TEST_F(DatabasePagesTest, DeliversTheStoredBytesExactly) {
     EXPECT_EQ(Deliver("id=1&preview=true").bytes.size(), 7u);
 }
 
+// The file is handed to the listener and the database session closed before any byte
+// travels: a slow download holds no database connection. A failure on the way still gets
+// its own lines afterwards.
+TEST_F(DatabasePagesTest, DeliveryReleasesTheDatabaseBeforeTheBytesTravel) {
+    Run("INSERT INTO document (id, rwx_all, updated, dataincluded, document_type, document_name, "
+        "subject, category, document_path, document_data) VALUES "
+        "(1, 5, NOW(), 1, 1, 'a.txt', 's', 'c', '', 'abc')");
+    TestRequest test("id=1");
+    events.Clear();
+    DeliverDocument(test.context, *pages);
+    ASSERT_TRUE(test.response.file.valid());
+    const Lines lines = events.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(Lines(lines.end() - 2, lines.end()),
+              (Lines{" (9) Fila er sendt",
+                     " (0) MySQL-tenaren " + ServerAddress() + " er fråkopla"}));
+    test.response.afterSend(false, "Broken pipe");
+    const Lines after = events.Lines();
+    EXPECT_EQ(Lines(after.begin() + lines.size(), after.end()),
+              (Lines{" (9) FEIL! Fila blei ikkje sendt til klient.", " (9) Broken pipe"}));
+}
+
 // The operator sees the database wait for as long as a delivery reads, also when the read
 // fails; refusals before the id is known never show it.
 TEST_F(DatabasePagesTest, DeliveryShowsTheDatabaseWaitCursorWhileReading) {
@@ -390,6 +415,9 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"noData", "id=4&LOGIN", false, "Fila har ikkje data (dataincluded<>1)."},
         AccessCase{"missing", "id=99", false, "Fila fins ikkje."},
         AccessCase{"notANumber", "id=abc", false, "id=0"},
+        AccessCase{"idWithASign", "id=%2B1", true, "id=1"},
+        AccessCase{"idAfterABlank", "id=+1", true, "id=1"},
+        AccessCase{"idWithATrailingBlank", "id=1+", false, "id=0"},
         AccessCase{"negative", "id=-1", false, "id=-1"}),
     [](const auto& info) { return std::string(info.param.name); });
 

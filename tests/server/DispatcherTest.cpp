@@ -93,6 +93,16 @@ TEST_F(DispatcherTest, WritesTheThreeRequestLinesWithPasswordsMasked) {
     EXPECT_EQ(calls, Lines{"documentlist:kari"});
 }
 
+// The parameter lines show the query split at "&" as sent: a bare name stays bare and an
+// empty piece is an empty line.
+TEST_F(DispatcherTest, ParameterLinesAreThePiecesAsSent) {
+    Get("/documentlist?foo&&text=x&password&");
+    const Lines lines = events.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], " (1) PARAMETERE:\r\nfoo\r\n\r\ntext=x\r\npassword\r\n\r\n");
+    EXPECT_EQ(calls, Lines{"documentlist:"});
+}
+
 TEST_F(DispatcherTest, DocumentCodesAreMaskedLikePasswords) {
     Get("/documentlist?PWD=kode1&Pwd=&text=x", "POST", "pwd=kode2&pw=synleg");
     const Lines lines = events.Lines();

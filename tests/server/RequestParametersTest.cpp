@@ -9,7 +9,9 @@
 namespace tavlesrv {
 
 // Readable failure messages for parameter lists.
-void PrintTo(const Parameter& p, std::ostream* os) { *os << p.name << "=" << p.value; }
+void PrintTo(const Parameter& p, std::ostream* os) {
+    *os << p.name << (p.bare ? "" : "=") << p.value;
+}
 
 namespace {
 
@@ -56,8 +58,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "a=%zz&b=%4&c=100%&d=%%41",
                     kUtf8,
                     {{"a", "%zz"}, {"b", "%4"}, {"c", "100%"}, {"d", "%A"}}},
-        EncodedCase{"emptyPiecesSkipped", "&&a=1&&b=2&", kUtf8, {{"a", "1"}, {"b", "2"}}},
-        EncodedCase{"noEqualsIsEmptyValue", "flag&x=", kUtf8, {{"flag", ""}, {"x", ""}}},
+        EncodedCase{"emptyPiecesKept",
+                    "&&a=1&&b=2&",
+                    kUtf8,
+                    {{"", "", true},
+                     {"", "", true},
+                     {"a", "1"},
+                     {"", "", true},
+                     {"b", "2"},
+                     {"", "", true}}},
+        EncodedCase{"noEqualsIsABareName", "flag&x=", kUtf8, {{"flag", "", true}, {"x", ""}}},
+        EncodedCase{"escapedEqualsIsNoSeparator", "a%3Db", kUtf8, {{"a=b", "", true}}},
         EncodedCase{"emptyName", "=v", kUtf8, {{"", "v"}}},
         EncodedCase{"firstEqualsSplits", "a=b=c", kUtf8, {{"a", "b=c"}}},
         EncodedCase{"nulDropped", "f%00ile=x%00.pdf", kUtf8, {{"file", "x.pdf"}}},
@@ -106,6 +117,40 @@ TEST(RequestParameters, LogTextListsEveryLineAndMasksPasswords) {
               "passwords=y\r\n");
     EXPECT_EQ(ParameterLogText({}), "");
 }
+
+// Each line is the piece as sent: no "=" added to a bare name, an empty piece an empty line.
+TEST(RequestParameters, LogTextShowsBareNamesAndEmptyPiecesAsTheyStand) {
+    ParameterList list;
+    AppendParameters(list, "foo&a=1&&b=&password&pwd", kUtf8);
+    EXPECT_EQ(ParameterLogText(list), "foo\r\na=1\r\n\r\nb=\r\npassword\r\npwd\r\n");
+    EXPECT_EQ(GetParam(list, "foo"), "");
+    EXPECT_EQ(GetParam(list, "a"), "1");
+}
+
+struct DecimalCase {
+    std::string_view text;
+    std::optional<std::int32_t> value;
+};
+
+class DecimalValueTest : public ::testing::TestWithParam<DecimalCase> {};
+
+TEST_P(DecimalValueTest, ReadsSignedDecimalText) {
+    EXPECT_EQ(DecimalValue(GetParam().text), GetParam().value) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DecimalValueTest,
+    ::testing::Values(DecimalCase{"13", 13}, DecimalCase{"+13", 13}, DecimalCase{" 13", 13},
+                      DecimalCase{"  +13", 13}, DecimalCase{"\t-13", -13}, DecimalCase{"-0", 0},
+                      DecimalCase{"007", 7}, DecimalCase{"2147483647", 2147483647},
+                      DecimalCase{"-2147483648", -2147483647 - 1},
+                      DecimalCase{"2147483648", std::nullopt}, DecimalCase{"13 ", std::nullopt},
+                      DecimalCase{"+ 13", std::nullopt}, DecimalCase{"+-13", std::nullopt},
+                      DecimalCase{"++13", std::nullopt}, DecimalCase{"+", std::nullopt},
+                      DecimalCase{"-", std::nullopt}, DecimalCase{"", std::nullopt},
+                      DecimalCase{" ", std::nullopt}, DecimalCase{"0x1F", std::nullopt},
+                      DecimalCase{"1e3", std::nullopt}, DecimalCase{"1.0", std::nullopt},
+                      DecimalCase{"abc", std::nullopt}));
 
 TEST(RequestParameters, LogTextMasksCodesAndEscapesEachNameAndValue) {
     const ParameterList list{{"pwd", "kode1"}, {"PWD", ""}, {"pwds", "z"}, {"a\r\nb", "c\x1b[0m"}};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "server/DatabasePages.h"
+#include "server/RequestParameters.h"
 
 namespace tavlesrv {
 namespace {
@@ -37,7 +38,11 @@ INSTANTIATE_TEST_SUITE_P(Dates, SwapDateTest,
                                            TextCase{"05.12.2026 13:45:00", "2026.12.05 13:45:00"},
                                            TextCase{"5.12.2026", "5.12.2026"},
                                            TextCase{"no date", "no date"}, TextCase{"", ""},
-                                           TextCase{"05.12", "05.12"}));
+                                           // Short texts: the positions as far as they reach.
+                                           TextCase{"05.12.26", "26.12.05"},
+                                           TextCase{"05.12", ".12.05"}, TextCase{"05.", "..05"},
+                                           TextCase{"2026.12.5", "5.12.2026"},
+                                           TextCase{"2026.1", ".1.2026"}));
 
 TEST(FormatNumber, RightAlignsFixedPoint) {
     EXPECT_EQ(FormatNumber(199.5, 12, 2), "      199.50");
@@ -59,18 +64,54 @@ TEST(BlobTableName, FollowsTheStorageFlags) {
     EXPECT_EQ(BlobTableName(12345, storage), "document_blob_2");
 }
 
-TEST(CredentialSuffix, KeepsTheOrderAndEncodesValues) {
+struct CredentialCase {
+    const char* name;
+    std::string pwd, user, password;
+    std::string suffix;
+};
+
+class CredentialSuffixTest : public ::testing::TestWithParam<CredentialCase> {};
+
+// Each of the three values is encoded on its own: markup, quotes and the characters that
+// separate parameters never reach the page or the next request as they are.
+TEST_P(CredentialSuffixTest, EncodesEachValueAndKeepsTheOrder) {
+    const CredentialCase& c = GetParam();
     HttpRequest request;
     HttpResponse response;
     RequestContext context{1, request, response};
-    EXPECT_EQ(CredentialSuffix(context), "");
-    context.Pwd = "kode1";
-    EXPECT_EQ(CredentialSuffix(context), "&amp;pwd=kode1");
-    context.User = "kari";
-    context.Password = "p\"><script>&x";
-    EXPECT_EQ(CredentialSuffix(context),
-              "&amp;pwd=kode1&amp;user=kari&amp;password=p%22%3E%3Cscript%3E%26x");
+    context.Pwd = c.pwd;
+    context.User = c.user;
+    context.Password = c.password;
+    const std::string suffix = CredentialSuffix(context);
+    EXPECT_EQ(suffix, c.suffix);
+
+    // The link, once the page's "&amp;" is read as "&", gives the next request the same values.
+    std::string link = suffix;
+    for (auto at = link.find("&amp;"); at != std::string::npos; at = link.find("&amp;", at + 1))
+        link.replace(at, 5, "&");
+    ParameterList next;
+    AppendParameters(next, link, ParameterCharset::Utf8);
+    EXPECT_EQ(tavlesrv::GetParam(next, "pwd"), c.pwd);
+    EXPECT_EQ(tavlesrv::GetParam(next, "user"), c.user);
+    EXPECT_EQ(tavlesrv::GetParam(next, "password"), c.password);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, CredentialSuffixTest,
+    ::testing::Values(
+        CredentialCase{"none", "", "", "", ""},
+        CredentialCase{"plainValuesAsTheyAre", "kode1", "kari", "Pass-word_1.~",
+                       "&amp;pwd=kode1&amp;user=kari&amp;password=Pass-word_1.~"},
+        CredentialCase{"codeWithMarkup", "k\"><b>&x=1", "", "", "&amp;pwd=k%22%3E%3Cb%3E%26x%3D1"},
+        CredentialCase{"userWithMarkup", "", "<script>'ola'</script>", "",
+                       "&amp;user=%3Cscript%3E%27ola%27%3C%2Fscript%3E"},
+        CredentialCase{"passwordWithMarkup", "", "", "p\"><script>&x",
+                       "&amp;password=p%22%3E%3Cscript%3E%26x"},
+        CredentialCase{"reservedCharactersInAll", "a b+c", "#?/", "%20;=&",
+                       "&amp;pwd=a%20b%2Bc&amp;user=%23%3F%2F&amp;password=%2520%3B%3D%26"},
+        CredentialCase{"lettersAsUtf8Bytes", "", "Bjørn", "blåbær",
+                       "&amp;user=Bj%C3%B8rn&amp;password=bl%C3%A5b%C3%A6r"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tavlesrv

@@ -248,6 +248,19 @@ TEST_F(SettingsStoreTest, Windows1252FileIsReadAsTextAndWrittenBackAsBytes) {
     EXPECT_NE(bytes.find("Sted=Troms\xF8\r\n"), std::string::npos);
 }
 
+// Names match over the letters of the file's code page, and a write in other capitals
+// replaces the value under the name as the file spells it.
+TEST_F(SettingsStoreTest, NamesWithWindows1252LettersIgnoreCase) {
+    WriteFileBytes(IniPath(), "[L\xF8nn]\r\nArbeid_Sykel\xF8nnskonto=4000\r\n");
+    store->OpenSettings(IniPath());
+    EXPECT_EQ(store->ReadString("L\u00D8NN", "ARBEID_SYKEL\u00D8NNSKONTO", ""), "4000");
+    store->WriteString("L\u00D8NN", "ARBEID_SYKEL\u00D8NNSKONTO", "4100");
+    ASSERT_TRUE(store->UpdateFile());
+    const std::string bytes = ReadFileBytes(IniPath());
+    EXPECT_NE(bytes.find("[L\xF8nn]\r\nArbeid_Sykel\xF8nnskonto=4100\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(bytes.find("\xD8NN"), std::string::npos);
+}
+
 TEST_F(SettingsStoreTest, AFileWithAByteOrderMarkKeepsItsEncoding) {
     WriteFileBytes(IniPath(),
                    encodeFile("[STANDARD]\r\nSted=Tromsø\r\n", FileEncoding::Utf16LeBom));

@@ -58,7 +58,8 @@ public:
     DialogContext Context() {
         return DialogContext{*store, MeasureDesktopBounds(screens), screens,
                              [this] { return held; },
-                             [this](const QString& text) { messages << text; }};
+                             [this](const QString& text) { messages << text; },
+                             [this](const QString& text) { errors << text; }};
     }
 
     QString Setting(const std::string& key) const {
@@ -71,6 +72,7 @@ public:
     std::unique_ptr<SettingsStore> store;
     Qt::KeyboardModifiers held = Qt::NoModifier;
     QStringList messages;
+    QStringList errors;  // error boxes
 };
 
 }  // namespace tavlesrv::test

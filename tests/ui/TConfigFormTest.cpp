@@ -3,7 +3,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -13,6 +16,7 @@
 #include "tests/ui/ModalAnswer.h"
 #include "ui/TfmHTTPServerMain.h"
 
+using tavlesrv::DialogContext;
 using tavlesrv::TConfigForm;
 using tavlesrv::TfmHTTPServerMain;
 using tavlesrv::test::DialogTestBench;
@@ -46,6 +50,7 @@ private slots:
     void passwordIsStoredScrambled();
     void badPortKeepsTheDialogOpen_data();
     void badPortKeepsTheDialogOpen();
+    void badPortShowsTheToolkitsErrorBox();
     void strToInt_data();
     void strToInt();
     void everyCloseSaves();
@@ -130,6 +135,10 @@ void TConfigFormTest::layoutFollowsTheDesign() {
     QCOMPARE(Check("blob")->text(), "data i egen tabell");
     QCOMPARE(Check("split")->text(), "Datatabellen er splitta");
     QCOMPARE(Edit("passord")->echoMode(), QLineEdit::Password);
+    // One "*" for each character typed, whatever the platform's bullet.
+    Edit("passord")->setText("Hemmeleg1");
+    QCOMPARE(Edit("passord")->displayText(), "*********");
+    Edit("passord")->clear();
 
     auto* button = form.findChild<QToolButton*>("SpeedButton1");
     QVERIFY(button && button->isVisible());
@@ -184,6 +193,7 @@ void TConfigFormTest::closingAtOnceStoresTheDefaults() {
     QCOMPARE(Standard("ConfigForm_SIZED"), "0");
     QCOMPARE(m_bench->store->CurrentSection(), "STANDARD");
     QVERIFY(m_bench->messages.isEmpty());
+    QVERIFY(m_bench->errors.isEmpty());
 
     // The account went into FIRMA_SQL, not into STANDARD.
     QCOMPARE(Standard("Username"), kAbsent);
@@ -295,8 +305,9 @@ void TConfigFormTest::badPortKeepsTheDialogOpen() {
     Edit("brukar")->setText("kontor");
 
     ClickClose();
-    QCOMPARE(m_bench->messages,
+    QCOMPARE(m_bench->errors,
              QStringList{QString("'%1' is not a valid integer value").arg(text)});
+    QVERIFY(m_bench->messages.isEmpty());
     QVERIFY(form.isVisible());
     // The steps before the conversion are written, the later ones are not.
     QCOMPARE(Standard("Doc_HTTP_Server_IP"), "10.0.0.1");
@@ -320,11 +331,45 @@ void TConfigFormTest::badPortKeepsTheDialogOpen() {
     Edit(field.toLatin1().constData())->setText("8081");
     ClickClose();
     QTRY_VERIFY(!form.isVisible());
-    QCOMPARE(m_bench->messages.size(), 1);
+    QCOMPARE(m_bench->errors.size(), 1);
     QCOMPARE(Standard(field == "port" ? "Doc_HTTP_Server_PORT" : "Doc_HTTP_Server_PORT_SSL"),
              "8081");
     QCOMPARE(Standard("Doc_HTTP_Server_ENABLED"), "1");
     QCOMPARE(Sql("Username"), "kontor");
+}
+
+// Without a hook of the program's own, the conversion error is the toolkit's error box.
+void TConfigFormTest::badPortShowsTheToolkitsErrorBox() {
+    DialogContext context = m_bench->Context();
+    context.showError = nullptr;
+    m_form = std::make_unique<TConfigForm>(context);
+    m_form->ShowSettings();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    Edit("port")->setText("8080 ");
+
+    auto seen = std::make_shared<QMessageBox::Icon>(QMessageBox::NoIcon);
+    auto text = std::make_shared<QString>();
+    auto* poll = new QTimer(m_form.get());
+    poll->setInterval(5);
+    connect(poll, &QTimer::timeout, poll, [poll, seen, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll->stop();
+        *seen = box->icon();
+        *text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll->start();
+    // Bounded: a modal window the poll does not answer is closed, so the test fails instead
+    // of hanging.
+    QTimer::singleShot(20000, m_form.get(), [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    QVERIFY(!m_form->OkClick());
+    QCOMPARE(*seen, QMessageBox::Critical);
+    QCOMPARE(*text, "'8080 ' is not a valid integer value");
+    QVERIFY(m_form->isVisible());
+    QVERIFY(m_bench->messages.isEmpty());
 }
 
 void TConfigFormTest::strToInt_data() {
@@ -382,7 +427,7 @@ void TConfigFormTest::everyCloseSaves() {
     Edit("port")->setText("x");
     QVERIFY(!form.close());
     QVERIFY(form.isVisible());
-    QCOMPARE(m_bench->messages, QStringList{"'x' is not a valid integer value"});
+    QCOMPARE(m_bench->errors, QStringList{"'x' is not a valid integer value"});
     QCOMPARE(Standard("Doc_HTTP_Server_PORT"), "81");
 }
 
@@ -504,6 +549,7 @@ void TConfigFormTest::programEndsWhileTheDialogIsOpen() {
     QCOMPARE(Standard("Doc_HTTP_Server_IP"), "10.0.0.1");
     QCOMPARE(Standard("Doc_HTTP_Server_PORT"), storedPort);
     QVERIFY(m_bench->messages.isEmpty());
+    QVERIFY(m_bench->errors.isEmpty());
 }
 
 void TConfigFormTest::minimisedDialogComesBackAsItWas() {

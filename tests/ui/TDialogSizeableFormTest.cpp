@@ -471,6 +471,9 @@ void TDialogSizeableFormTest::activationColoursTitle() {
     CountingForm& form = MakeForm();
     form.SetHeaderText("Dokumenttenar");
     auto* title = form.findChild<QLabel*>("HeaderLabel");
+    // Never the base form's dark title on the dark header, not even before the first
+    // activation.
+    QCOMPARE(title->palette().color(QPalette::WindowText), QColor("#C0C0C0"));
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));

@@ -67,7 +67,8 @@ private:
                                     Qt::NoModifier);
         }
     }
-    // Asks, and answers with action after typing typed (a null string: nothing typed).
+    // Asks with text as the default, and answers with action after typing typed (a null
+    // string: nothing typed); text becomes the returned answer. Returns whether confirmed.
     bool Ask(const QString& prompt, QString& text, const QString& typed, const QString& action,
              Shown* shown = nullptr) {
         auto leftOpen = std::make_shared<bool>(false);
@@ -100,7 +101,8 @@ private:
                 modal->close();
             });
         });
-        const bool confirmed = tavlesrv::AskInput(m_bench->Context(), prompt, text);
+        bool confirmed = false;
+        text = tavlesrv::AskInput(m_bench->Context(), prompt, text, &confirmed);
         *returned = true;
         if (shown) shown->leftOpen = *leftOpen;
         [&] { QVERIFY2(!*leftOpen, qPrintable(action + " did not close the window")); }();
@@ -182,7 +184,7 @@ void TInputFormTest::askInput_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("start");  // the entry when shown, all of it selected
     QTest::addColumn<bool>("confirmed");
-    QTest::addColumn<QString>("result");  // text after the call
+    QTest::addColumn<QString>("result");  // the returned text
     QTest::addColumn<QString>("lastInputStr");
     QTest::addColumn<QStringList>("history");
     QTest::addColumn<QString>("lastInput");  // null: unchanged by the call
@@ -215,11 +217,11 @@ void TInputFormTest::askInput_data() {
                                                                << "BLANK" << none << "Ok"
                                                                << "" << true << ""
                                                                << "" << before << "";
-    QTest::newRow("cancel leaves the text and settings") << "Search for:"
+    QTest::newRow("cancel: empty answer, settings kept") << "Search for:"
                                                          << "forval"
                                                          << "x"
                                                          << "close"
-                                                         << "forval" << false << "forval"
+                                                         << "forval" << false << ""
                                                          << "gammal" << before << "";
     QTest::newRow("hidden: empty start, nothing stored") << "Passord:"
                                                          << ""
@@ -237,12 +239,12 @@ void TInputFormTest::askInput_data() {
                                    << "Ok"
                                    << "" << true << "77"
                                    << "gammal" << before << none;
-    QTest::newRow("hidden, cancelled") << "Database password"
-                                       << ""
-                                       << "hemmeleg"
-                                       << "close"
-                                       << "" << false << ""
-                                       << "gammal" << before << "";
+    QTest::newRow("hidden, cancelled: the typed text") << "Database password"
+                                                      << ""
+                                                      << "hemmeleg"
+                                                      << "close"
+                                                      << "" << false << "hemmeleg"
+                                                      << "gammal" << before << "";
 }
 
 void TInputFormTest::askInput() {
@@ -461,10 +463,9 @@ void TInputFormTest::minimisingKeepsThePromptWaiting() {
             *answered = true;
         });
     });
-    QString text;
-    QVERIFY(tavlesrv::AskInput(m_bench->Context(), "Spurnad", text));
+    // Without the confirmed flag: the returned text alone.
+    QCOMPARE(tavlesrv::AskInput(m_bench->Context(), "Spurnad"), QString("svar"));
     QVERIFY(*answered);
-    QCOMPARE(text, QString("svar"));
 }
 
 QTEST_MAIN(TInputFormTest)
