@@ -50,14 +50,20 @@ void CheckLogText(const ParameterList& list) {
     FUZZ_CHECK(text.empty() || text.ends_with("\r\n"));
     // One line per parameter in order, until the note that counts the rest.
     std::size_t pos = 0;
-    for (const Parameter& parameter : list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Parameter& parameter = list[i];
         if (pos >= text.size()) break;
         const std::size_t end = text.find("\r\n", pos);
         const std::string_view line(text.data() + pos, end - pos);
         pos = end + 2;
-        if (line.starts_with("... (kutta, ")) {
-            FUZZ_CHECK(pos == text.size());
+        // The note is the last line; a parameter may well be named like it.
+        if (pos == text.size() &&
+            line == "... (kutta, " + std::to_string(list.size() - i) + " parametrar til)")
             break;
+        // A bare piece is logged as sent: its name alone.
+        if (parameter.bare) {
+            FUZZ_CHECK(parameter.value.empty() && line == LogText(parameter.name));
+            continue;
         }
         const std::string head = LogText(parameter.name) + "=";
         FUZZ_CHECK(line.starts_with(head));

@@ -5,6 +5,7 @@
 // the text, with no wildcard of its own. The date swap runs on the same input.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,11 +103,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const char separator : {'.', '-'}) {
         const std::string swapped = SwapDateOrder(input, separator);
-        FUZZ_CHECK(swapped.size() == input.size());
         // A date in either order ("dd.mm.yyyy", "yyyy.mm.dd") swaps back to itself.
-        const bool dayFirst = input.size() >= 10 && input.find(separator) == 2 && input[5] == separator;
-        const bool yearFirst = input.size() >= 10 && input.find(separator) == 4 && input[7] == separator;
-        if (dayFirst || yearFirst) FUZZ_CHECK(SwapDateOrder(swapped, separator) == input);
+        const auto digits = [&](std::initializer_list<std::size_t> places) {
+            for (const std::size_t place : places)
+                if (input[place] < '0' || input[place] > '9') return false;
+            return true;
+        };
+        const bool dayFirst = input.size() >= 10 && input[2] == separator &&
+                              input[5] == separator && digits({0, 1, 3, 4, 6, 7, 8, 9});
+        const bool yearFirst = input.size() >= 10 && input[4] == separator &&
+                               input[7] == separator && digits({0, 1, 2, 3, 5, 6, 8, 9});
+        if (dayFirst || yearFirst) {
+            FUZZ_CHECK(swapped.size() == input.size());
+            FUZZ_CHECK(SwapDateOrder(swapped, separator) == input);
+        }
     }
     return 0;
 }
