@@ -44,6 +44,8 @@ std::string SafeFileName(std::string_view text) {
         out += '_';
         pos += length == 0 ? 1 : length;
     }
+    // "." and ".." name folders, not files: a client that saves under them leaves its folder.
+    if (!out.empty() && out.find_first_not_of('.') == std::string::npos) out.assign(out.size(), '_');
     return out;
 }
 

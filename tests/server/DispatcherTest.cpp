@@ -383,7 +383,7 @@ TEST_F(DispatcherTest, SendFileNamesOddFilesSafely) {
     HttpRequest request;
     HttpResponse response;
     RequestContext context{7, request, response};
-    SendFile(context, logger, SendableFile{dir.folder() + "www/Årsrapport 2024 #1.PDF", {}});
+    SendFile(context, logger, SendableFile{dir.folder() + "www/Årsrapport 2024 #1.PDF", {}, {}});
     EXPECT_EQ(response.contentType, "application/pdf");
     EXPECT_EQ(response.headers.front().second, "filename=Årsrapport_2024__1.PDF");
     EXPECT_EQ(response.fileSize, 4u);
@@ -403,7 +403,7 @@ TEST_F(DispatcherTest, AnEmptyFileIsSentWithLengthZero) {
     HttpRequest request;
     HttpResponse response;
     RequestContext context{4, request, response};
-    SendFile(context, logger, SendableFile{dir.folder() + "www/empty.txt", {}});
+    SendFile(context, logger, SendableFile{dir.folder() + "www/empty.txt", {}, {}});
     ASSERT_TRUE(response.file.valid());
     EXPECT_EQ(response.fileSize, 0u);
 }

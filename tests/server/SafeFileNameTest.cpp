@@ -32,6 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"cp1252Letter", "\xE5", "_"}, NameCase{"truncatedSequence", "x\xC3", "x_"},
         NameCase{"overlongSlash", "\xC0\xAF", "__"}, NameCase{"surrogate", "\xED\xA0\x80", "___"},
         NameCase{"nul", std::string("a\0b", 3), "a_b"}, NameCase{"empty", "", ""},
+        NameCase{"dot", ".", "_"}, NameCase{"dotDot", "..", "__"},
+        NameCase{"dotsOnly", "...", "___"}, NameCase{"dotsAroundName", "..a.", "..a."},
         NameCase{"long", std::string(300, 'x') + " " + std::string(100, 'y') + "æ.pdf",
                  std::string(300, 'x') + "_" + std::string(100, 'y') + "æ.pdf"}),
     [](const auto& instance) { return std::string(instance.param.name); });

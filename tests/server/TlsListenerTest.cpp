@@ -584,7 +584,7 @@ protected:
 
     static Pki* pki;
     test::RecordingEvents events;
-    ServerLogger logger{events};
+    ServerLogger logger{events, ProcessLogSink()};
     ServerState state;
     Listener listener{logger, state, Echo};
     std::unique_ptr<Log> log;
