@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "server/MySql.h"
+#include "tests/support/TempDir.h"
 
 namespace tavlesrv::test {
 
@@ -71,6 +72,22 @@ protected:
     // A statement on the fixture's own connection; affected rows.
     std::uint64_t Run(std::string_view statement) { return m_runner.Execute(statement); }
     MySqlResult Select(std::string_view statement) { return m_runner.Query(statement); }
+
+    // The demo's tables, empty: the schema the server is written against.
+    void LoadDemoSchema() {
+        std::string schema;
+        for (const std::string& line :
+             SplitLines(ReadFileBytes(TAVLESRV_SOURCE_DIR "/demo/schema.sql")))
+            if (!line.starts_with("--")) schema += line + "\n";
+        std::size_t start = 0;
+        while (start < schema.size()) {
+            std::size_t end = schema.find(';', start);
+            if (end == std::string::npos) end = schema.size();
+            const std::string statement = schema.substr(start, end - start);
+            if (statement.find("CREATE") != std::string::npos) Run(statement);
+            start = end + 1;
+        }
+    }
 
     std::string ServerAddress() const {
         const bool ipv6 = m_host.find(':') != std::string::npos;

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         test::DatabaseFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        LoadSchema();
+        LoadDemoSchema();
         environment =
             std::make_unique<Environment>([](const std::string&) { return std::nullopt; });
         SettingsContext context;
@@ -89,22 +89,6 @@ protected:
         delivery.log = events.Lines();
         delivery.wrongGuess = test.context.WrongGuess;
         return delivery;
-    }
-
-    // The demo's schema is the one the server is written against.
-    void LoadSchema() {
-        std::string schema;
-        for (const std::string& line :
-             test::SplitLines(test::ReadFileBytes(TAVLESRV_SOURCE_DIR "/demo/schema.sql")))
-            if (!line.starts_with("--")) schema += line + "\n";
-        std::size_t start = 0;
-        while (start < schema.size()) {
-            std::size_t end = schema.find(';', start);
-            if (end == std::string::npos) end = schema.size();
-            const std::string statement = schema.substr(start, end - start);
-            if (statement.find("CREATE") != std::string::npos) Run(statement);
-            start = end + 1;
-        }
     }
 
     std::string Login() const { return "user=" + User() + "&password=" + Password(); }

@@ -11,7 +11,7 @@
 #include "base/LogHook.h"
 #include "base/TextCodec.h"
 #include "server/DocumentServer.h"
-#include "tests/server/DatabaseFixture.h"
+#include "tests/server/WholeServerFixture.h"
 #include "tests/server/HttpTestClient.h"
 #include "tests/support/TempDir.h"
 
@@ -21,56 +21,17 @@ namespace {
 namespace fs = std::filesystem;
 using test::HttpClient;
 
-// The whole server (listener, dispatch, database pages) on loopback over the test database,
-// with its log file: what a hostile request leaves in the log.
-class RequestLogTest : public test::DatabaseFixture {
+// What a hostile request leaves in the log of the whole server.
+class RequestLogTest : public test::WholeServerFixture {
 protected:
     void SetUp() override {
-        test::DatabaseFixture::SetUp();
+        test::WholeServerFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        fs::create_directories(dir.path() / "data");
-        fs::create_directories(dir.path() / "www");
-        environment = std::make_unique<Environment>([this](const std::string& name) {
-            return name == "APPDATA" ? std::optional<std::string>(dir.folder() + "appdata")
-                                     : std::nullopt;
-        });
-        SettingsContext context;
-        context.environment = environment.get();
-        store = std::make_unique<SettingsStore>(std::move(context));
-        store->OpenSettings(dir.folder() + "solbrekk.ini");
-        store->PutSettingBool("Doc_HTTP_Server_ENABLED", true);
-        store->PutSetting("Doc_HTTP_Server_IP", "127.0.0.1");
-        store->PutSetting("Doc_DATA_Server_root_folder", dir.folder() + "data/");
-        store->PutSetting("Doc_HTTP_Server_root_folder", dir.folder() + "www/");
-        store->WriteString("FIRMA_SQL", "Servername", ServerAddress());
-        store->WriteString("FIRMA_SQL", "Database", DatabaseName());
-        store->WriteString("FIRMA_SQL", "Username", User());
-        store->WriteString("FIRMA_SQL", "Password", Password());
+        OpenSettings();
         Run("CREATE TABLE contact (id INT AUTO_INCREMENT PRIMARY KEY, rwx_all INT, realname "
             "VARCHAR(80), email VARCHAR(80), mobilephone VARCHAR(20), internalphone VARCHAR(20), "
             "homephone VARCHAR(20))");
-
-        Log::Options logOptions;
-        logOptions.flushInterval = std::chrono::milliseconds(0);
-        logOptions.logFolder = [this] { return dir.folder(); };
-        log = std::make_unique<Log>(logOptions);
-        SetProcessLog(log.get());
-        folders = std::make_unique<FolderRegistry>(*store, *environment, nullptr);
-        server = std::make_unique<DocumentServer>(*store, *folders, *log, events);
-        ASSERT_TRUE(server->Activate());
-        port = server->GetListener().BoundPorts().at(0);
-    }
-
-    void TearDown() override {
-        server.reset();
-        SetProcessLog(nullptr);
-        test::DatabaseFixture::TearDown();
-    }
-
-    // The log file's lines as the operator reads them (CR LF ends, Windows-1252).
-    std::vector<std::string> LogFileLines() {
-        EXPECT_TRUE(log->SaveLog());
-        return test::SplitCrLf(cp1252ToUtf8(test::ReadFileBytes(log->LogFileName())));
+        StartServer();
     }
 
     // A client whose connection comes from the given loopback address.
@@ -87,15 +48,6 @@ protected:
             return HttpClient(nullptr);
         return HttpClient(std::make_unique<test::SocketTransport>(std::move(fd)));
     }
-
-    test::TempDir dir;
-    test::RecordingEvents events;
-    std::unique_ptr<Environment> environment;
-    std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<Log> log;
-    std::unique_ptr<FolderRegistry> folders;
-    std::unique_ptr<DocumentServer> server;
-    std::uint16_t port = 0;
 };
 
 TEST_F(RequestLogTest, AForgedLineInAFormFieldStaysInsideItsOwnLine) {

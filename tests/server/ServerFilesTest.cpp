@@ -17,8 +17,8 @@
 #include "base/Log.h"
 #include "base/LogHook.h"
 #include "server/DocumentServer.h"
-#include "tests/server/DatabaseFixture.h"
 #include "tests/server/HttpTestClient.h"
+#include "tests/server/WholeServerFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace tavlesrv {
@@ -32,57 +32,31 @@ using test::WriteFileBytes;
 
 // The whole server on loopback over the test database, in a folder of its own that is also
 // the working folder: what it writes, what it keeps and what it gives out.
-class ServerFilesTest : public test::DatabaseFixture {
+class ServerFilesTest : public test::WholeServerFixture {
 protected:
     void SetUp() override {
-        test::DatabaseFixture::SetUp();
+        test::WholeServerFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        LoadSchema();
+        LoadDemoSchema();
         previousFolder = fs::current_path();
         fs::current_path(dir.path());
-        fs::create_directories(dir.path() / "data");
-        fs::create_directories(dir.path() / "www");
-        environment = std::make_unique<Environment>([this](const std::string& name) {
-            return name == "APPDATA" ? std::optional<std::string>(dir.folder() + "appdata")
-                                     : std::nullopt;
-        });
-        SettingsContext context;
-        context.environment = environment.get();
-        store = std::make_unique<SettingsStore>(std::move(context));
-        store->OpenSettings(dir.folder() + "solbrekk.ini");
-        store->PutSettingBool("Doc_HTTP_Server_ENABLED", true);
+        OpenSettings();
         store->PutSettingBool("Doc_HTTP_Server_serve_files", true);
-        store->PutSetting("Doc_HTTP_Server_IP", "127.0.0.1");
-        store->PutSetting("Doc_DATA_Server_root_folder", dir.folder() + "data/");
-        store->PutSetting("Doc_HTTP_Server_root_folder", dir.folder() + "www/");
-        store->WriteString("FIRMA_SQL", "Servername", ServerAddress());
-        store->WriteString("FIRMA_SQL", "Database", DatabaseName());
-        store->WriteString("FIRMA_SQL", "Username", User());
-        store->WriteString("FIRMA_SQL", "Password", Password());
         store->UpdateFile();
     }
 
     void TearDown() override {
         server.reset();
-        if (log) SetProcessLog(nullptr);
         if (!previousFolder.empty()) fs::current_path(previousFolder);
         if (!mounted.empty()) ::umount2(mounted.c_str(), MNT_DETACH);
-        test::DatabaseFixture::TearDown();
+        test::WholeServerFixture::TearDown();
     }
 
-    // Starts the server with the settings as they are now.
+    // Starts the server with the settings as they are now, its certificate file in the folder.
     void StartServer() {
-        Log::Options logOptions;
-        logOptions.flushInterval = std::chrono::milliseconds(0);
-        logOptions.logFolder = [this] { return dir.folder(); };
-        log = std::make_unique<Log>(logOptions);
-        SetProcessLog(log.get());
-        folders = std::make_unique<FolderRegistry>(*store, *environment, nullptr);
         DocumentServer::Options options;
         options.tls.certificateFile = dir.folder() + "mycert.pem";
-        server = std::make_unique<DocumentServer>(*store, *folders, *log, events, options);
-        ASSERT_TRUE(server->Activate());
-        port = server->GetListener().BoundPorts().at(0);
+        test::WholeServerFixture::StartServer(options);
     }
 
     HttpReply Get(const std::string& target) {
@@ -101,21 +75,6 @@ protected:
             return false;
         mounted = folder;
         return true;
-    }
-
-    void LoadSchema() {
-        std::string schema;
-        for (const std::string& line :
-             test::SplitLines(ReadFileBytes(TAVLESRV_SOURCE_DIR "/demo/schema.sql")))
-            if (!line.starts_with("--")) schema += line + "\n";
-        std::size_t start = 0;
-        while (start < schema.size()) {
-            std::size_t end = schema.find(';', start);
-            if (end == std::string::npos) end = schema.size();
-            const std::string statement = schema.substr(start, end - start);
-            if (statement.find("CREATE") != std::string::npos) Run(statement);
-            start = end + 1;
-        }
     }
 
     // One row of each kind, so every route has something to write.
@@ -138,16 +97,8 @@ protected:
         return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
     }
 
-    test::TempDir dir;
     fs::path previousFolder;
     std::string mounted;
-    test::RecordingEvents events;
-    std::unique_ptr<Environment> environment;
-    std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<Log> log;
-    std::unique_ptr<FolderRegistry> folders;
-    std::unique_ptr<DocumentServer> server;
-    std::uint16_t port = 0;
 };
 
 struct WriteCase {
