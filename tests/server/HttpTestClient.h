@@ -45,7 +45,17 @@ inline std::size_t CountEntries(const char* folder) {
     return count - (std::string_view(folder) == "/proc/self/fd" ? 1 : 0);  // the DIR's own
 }
 inline std::size_t OpenFileCount() { return CountEntries("/proc/self/fd"); }
-inline std::size_t ThreadCount() { return CountEntries("/proc/self/task"); }
+// The threads of this process. The first call starts and joins one thread first: a
+// sanitizer's runtime may start a thread of its own beside the first one made
+// (ThreadSanitizer does), and that one belongs to the baseline.
+inline std::size_t ThreadCount() {
+    static const bool warmedUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmedUp;
+    return CountEntries("/proc/self/task");
+}
 
 // The view lines the server hands over, in order.
 class RecordingEvents : public ServerEvents {
