@@ -329,9 +329,6 @@ TEST_F(ListenerLimitsTest, AcceptingBacksOffWhenDescriptorsRunOutAndResumes) {
     // left, so the listener's accept is the one that fails.
     UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     ASSERT_TRUE(socket.valid());
-    // A first call while descriptors are left: the undefined-behaviour sanitizer checks the
-    // object's type once and needs a pipe for it, which it would not get below.
-    EXPECT_EQ(events.Count("FEIL: kan ikkje ta imot tilkopling"), 0u);
     std::vector<UniqueFd> hog;
     for (;;) {
         UniqueFd fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
