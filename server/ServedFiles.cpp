@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "base/StringUtils.h"
+
 namespace tavlesrv {
 
 namespace {
@@ -22,15 +24,6 @@ bool IsInside(const std::string& real, const std::string& realFolder) {
     return real.starts_with(realFolder == "/" ? realFolder : realFolder + "/");
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool IsServerFileName(std::string_view name) {
@@ -41,7 +34,7 @@ bool IsServerFileName(std::string_view name) {
         "solbrekk.ini", "mycert.pem",         "tavlesrv.log"};
     // Case too: on a shared folder from Windows the names are one file.
     for (const std::string_view own : kNames)
-        if (EqualsIgnoringAsciiCase(name, own)) return true;
+        if (EqualsIgnoreCase(name, own)) return true;
     // A page's or a picture's private temporary name.
     return name.find(".tmp-") != std::string_view::npos;
 }
