@@ -43,6 +43,10 @@ struct ListenerLimits {
 // program and the workers (database socket, files) need.
 std::size_t ConnectionCapFor(std::size_t descriptorLimit, std::size_t workers);
 
+// Opens the binding's socket exactly as an activation would and closes it again at once;
+// throws std::runtime_error with the activation's text when it cannot be opened.
+void ProbeBinding(const Binding& binding);
+
 using RequestHandler = std::function<HttpResponse(const HttpRequest&)>;
 
 // The HTTP/HTTPS listener. A few I/O threads run every connection asynchronously, so an idle
