@@ -11,6 +11,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cerrno>
 #include <stdexcept>
 #include <thread>
 
@@ -509,11 +510,11 @@ Listener::Run::~Run() {
 
 namespace {
 
-// Opens, binds and listens as the activation does; throws std::runtime_error with the
-// operator's text when the binding cannot be used.
+// Opens, binds and listens as the activation does; throws BindingError with the operator's
+// text when the binding cannot be used.
 void OpenAcceptor(tcp::acceptor& socket, const Binding& binding) {
     if (binding.port < 0 || binding.port > 65535)
-        throw std::runtime_error("Ugyldig port " + std::to_string(binding.port));
+        throw BindingError("Ugyldig port " + std::to_string(binding.port), EINVAL);
     error_code ec;
     net::ip::address address;
     const bool everywhere = binding.address.empty();
@@ -521,7 +522,7 @@ void OpenAcceptor(tcp::acceptor& socket, const Binding& binding) {
         address = net::ip::address_v6::any();
     } else {
         address = net::ip::make_address(binding.address, ec);
-        if (ec) throw std::runtime_error("Ugyldig IP-adresse: " + binding.address);
+        if (ec) throw BindingError("Ugyldig IP-adresse: " + binding.address, EINVAL);
     }
     tcp::endpoint endpoint(address, static_cast<std::uint16_t>(binding.port));
     socket.open(endpoint.protocol(), ec);
@@ -537,9 +538,9 @@ void OpenAcceptor(tcp::acceptor& socket, const Binding& binding) {
     if (!ec) socket.bind(endpoint, ec);
     if (!ec) socket.listen(net::socket_base::max_listen_connections, ec);
     if (ec)
-        throw std::runtime_error("Kan ikkje opne " +
-                                 (everywhere ? std::string("*") : binding.address) + ":" +
-                                 std::to_string(binding.port) + ": " + ec.message());
+        throw BindingError("Kan ikkje opne " + (everywhere ? std::string("*") : binding.address) +
+                               ":" + std::to_string(binding.port) + ": " + ec.message(),
+                           ec.value());
 }
 
 }  // namespace
