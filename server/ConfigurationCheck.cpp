@@ -217,6 +217,11 @@ void ConfigurationCheck::CheckBindings() {
         try {
             ProbeBinding(binding);
             Ok(what + " kan opnast");
+            // Root may open it; the service's account may not.
+            if (::geteuid() == 0 && binding.port > 0 && binding.port < 1024)
+                Note("port " + std::to_string(binding.port) +
+                     " er under 1024: tenesta tavlesrv treng då CAP_NET_BIND_SERVICE, sjå "
+                     "tavlesrv(1)");
         } catch (const BindingError& error) {
             std::string text = what + " kan ikkje opnast: " + error.what();
             if (error.Code() == EADDRINUSE)

@@ -39,11 +39,9 @@ std::string CopyPath(const std::string& dataRoot, std::string_view name, std::in
     return IsFreeForCopy(fallback) ? fallback : std::string();
 }
 
-}  // namespace
-
-namespace {
 // Ids per table of a split document data store.
 constexpr std::int32_t kBlobTableIds = 5000;
+
 }  // namespace
 
 std::string BlobTableName(std::int32_t id, const DocumentStorage& storage) {
