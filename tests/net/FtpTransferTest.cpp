@@ -133,6 +133,20 @@ TEST_F(FtpTransferTest, AMissingOrEmptyRemoteFileChangesNothing) {
     EXPECT_FALSE(fs::exists(Local("tom.old")));
 }
 
+TEST_F(FtpTransferTest, AFullDiskKeepsTheLocalFile) {
+    StartServer();
+    WriteFileBytes(Root() / "stor.dat", std::string(512 * 1024, 's'));
+    WriteFileBytes(Local("stor.dat"), "mine");
+    const int code = RunWithFileSizeLimit(64 * 1024, [&] {
+        auto transfer = Transfer();
+        return transfer.HentFil(Local("stor.dat")) == kFtpDownloadFailed ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadFileBytes(Local("stor.dat")), "mine");
+    EXPECT_FALSE(fs::exists(Local("stor.tmp")));
+    EXPECT_FALSE(fs::exists(Local("stor.old")));
+}
+
 TEST_F(FtpTransferTest, TemporaryNamesAreCutAtTheFirstDotOfThePath) {
     StartServer();
     fs::create_directories(dir.path() / "v1.2");

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,22 @@ inline std::time_t AtSecond(int second) {
     localtime_r(&now, &local);
     local.tm_sec = second;
     return std::mktime(&local);
+}
+
+// Runs body in a child process that cannot write files beyond limit bytes, as on a full
+// disk (the write fails with EFBIG instead of a signal); the child's exit code, -1 when it
+// did not exit normally.
+inline int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit cap{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &cap);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace tavlesrv::test

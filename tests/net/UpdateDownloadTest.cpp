@@ -131,6 +131,22 @@ TEST_F(UpdateDownloadTest, FailedTransfersKeepTheOldFileAndLeaveNoPart) {
     }
 }
 
+TEST_F(UpdateDownloadTest, AFullDiskKeepsTheOldFile) {
+    WriteFileBytes(Served("big.bin"), std::string(512 * 1024, 'b'));
+    WriteFileBytes(Local("big.bin"), "good old copy");
+    const int code = RunWithFileSizeLimit(64 * 1024, [&] {
+        auto downloader = Downloader();
+        const bool ok = downloader->DownloadToFile(Local("big.bin"), base + "/files/big.bin");
+        return ok ? 1 : record.messages == std::vector<std::string>{
+                                               "Error downloading: " + base + "/files/big.bin"}
+                            ? 0
+                            : 2;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadFileBytes(Local("big.bin")), "good old copy");
+    EXPECT_FALSE(fs::exists(Local("big.bin.part")));
+}
+
 TEST_F(UpdateDownloadTest, ClosingTheWindowCancelsARunningTransfer) {
     WriteFileBytes(Served("slow.bin"), std::string(100 * 1024, 's'));
     WriteFileBytes(Local("slow.bin"), "keep me");
