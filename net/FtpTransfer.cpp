@@ -142,6 +142,7 @@ int FtpTransfer::SendFil(const std::string& localFile) {
     m_profile.error = kFtpOk;
     FtpView* const view = m_context.view;
     const std::string fileName = FileNamePart(localFile);
+    LoadFtpProfile();
     if (view) {
         view->ShowTransfer(m_profile.server);
         view->SetFileName(fileName);
@@ -199,6 +200,7 @@ int FtpTransfer::HentFil(const std::string& localFile) {
     m_profile.error = kFtpOk;
     FtpView* const view = m_context.view;
     const std::string fileName = FileNamePart(localFile);
+    LoadFtpProfile();
     if (view) {
         view->ShowTransfer(m_profile.server);
         view->SetFileName(fileName);

@@ -138,6 +138,7 @@ bool UpdateDownloader::RunTransfer() {
     };
     const TransferResult get = m_http.Get(m_downloadUrl, file.get(), progress);
     if (!get.ok) return fail("Error downloading: " + m_downloadUrl);
+    if (view) view->TransferDone(get.bytes);
     // On disk before it takes the target's name, with the server's time, so a later check
     // finds the two equal.
     if (::fsync(file.get()) != 0) return fail("Error downloading: " + m_downloadUrl);

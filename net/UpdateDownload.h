@@ -31,6 +31,8 @@ public:
     virtual void SetExpectedSize(std::int64_t size) = 0;
     // Bytes so far; false when the user closed the window (the transfer is aborted).
     virtual bool Progress(std::int64_t done) = 0;
+    // The body has arrived whole: its size.
+    virtual void TransferDone(std::int64_t bytes) { (void)bytes; }
     // Normal cursor, window closed (hidden).
     virtual void EndTransfer() = 0;
     // A message box centred on the screen.

@@ -77,7 +77,8 @@ int THttpDownloadForm::BarValue(std::int64_t bytes, std::int64_t size) {
 }
 
 void THttpDownloadForm::BeginTransfer(const std::string&, const std::string& file) {
-    setWindowTitle(QString("Brinvok %1/64 (%2)").arg(kVersion, kBuildNumber));
+    m_caption = QString("Brinvok %1/64 (%2)").arg(kVersion, kBuildNumber);
+    setWindowTitle(m_caption);
     m_cancelled = false;
     m_size = 0;
     show();
@@ -117,6 +118,14 @@ bool THttpDownloadForm::Progress(std::int64_t done) {
         m_sinceRepaint.start();
     }
     return !m_cancelled;
+}
+
+void THttpDownloadForm::TransferDone(std::int64_t bytes) { ShowProgress(bytes); }
+
+void THttpDownloadForm::FormActivate() {
+    TDialogForm::FormActivate();
+    // The caption is this window's own, not its header's.
+    setWindowTitle(m_caption);
 }
 
 void THttpDownloadForm::EndTransfer() {

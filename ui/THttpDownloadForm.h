@@ -32,6 +32,7 @@ public:
     void BeginTransfer(const std::string& url, const std::string& file) override;
     void SetExpectedSize(std::int64_t size) override;
     bool Progress(std::int64_t done) override;
+    void TransferDone(std::int64_t bytes) override;
     void EndTransfer() override;
     void ShowMessage(const std::string& text) override;
 
@@ -45,6 +46,7 @@ public:
 
 protected:
     void CloseImageClick() override;
+    void FormActivate() override;
     void hideEvent(QHideEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +64,7 @@ private:
     bool m_cancelled = false;
     bool m_waitCursor = false;
     QElapsedTimer m_sinceRepaint;
+    QString m_caption = kCaption;
 };
 
 }  // namespace tavlesrv
