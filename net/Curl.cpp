@@ -1,6 +1,7 @@
 #include "net/Curl.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <algorithm>
 #include <new>
 #include <unistd.h>
@@ -19,6 +20,9 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+constexpr long kTransferBufferSize = 512 * 1024;
+constexpr std::int64_t kWritebackStep = 8 * 1024 * 1024;
+
 struct TransferState {
     int outFd = -1;
     int inFd = -1;
@@ -26,6 +30,7 @@ struct TransferState {
     bool cancelled = false;
     bool writeFailed = false;
     std::int64_t written = 0;
+    std::int64_t writebackFrom = 0;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
@@ -37,6 +42,13 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
         return 0;  // libcurl ends the transfer with a write error
     }
     state->written += static_cast<std::int64_t>(length);
+    // The disk starts on what has arrived while the rest is still coming, so the final
+    // fsync finds little left to do.
+    if (state->written - state->writebackFrom >= kWritebackStep) {
+        ::sync_file_range(state->outFd, state->writebackFrom, state->written - state->writebackFrom,
+                          SYNC_FILE_RANGE_WRITE);
+        state->writebackFrom = state->written;
+    }
     return length;
 }
 
@@ -96,6 +108,9 @@ TransferResult PerformTransfer(CurlHandle& curl, int outFd, int inFd,
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &Progress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &state);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, progress ? 0L : 1L);
+    // Large buffers: fewer callbacks and system calls per megabyte.
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kTransferBufferSize);
+    curl_easy_setopt(handle, CURLOPT_UPLOAD_BUFFERSIZE, kTransferBufferSize);
     // A window thread has no business with SIGPIPE or alarm-based resolver time-outs.
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 
