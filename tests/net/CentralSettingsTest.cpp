@@ -69,9 +69,10 @@ public:
     }
 
     void TearDown() override {
+        // A failed start keeps its folder and logs for a look.
         const std::string command = std::string(TAVLESRV_SOURCE_DIR) + "/scripts/db stop " +
                                     folder + " >/dev/null 2>&1";
-        if (std::system(command.c_str()) == 0) fs::remove_all(folder);
+        if (std::system(command.c_str()) == 0 && error.empty()) fs::remove_all(folder);
     }
 
     static MySqlConnection Root() {
