@@ -21,7 +21,7 @@ void GlobalInit() {
 }
 
 constexpr long kTransferBufferSize = 512 * 1024;
-constexpr std::int64_t kWritebackStep = 8 * 1024 * 1024;
+constexpr std::int64_t kWritebackStep = 4 * 1024 * 1024;
 
 struct TransferState {
     int outFd = -1;

@@ -249,7 +249,7 @@ int FtpTransfer::HentFil(const std::string& localFile) {
                 return true;
             };
             const TransferResult got = PerformTransfer(curl, file.get(), -1, progress);
-            received = got.ok && ::fsync(file.get()) == 0 && ::close(file.release()) == 0;
+            received = got.ok && ::fdatasync(file.get()) == 0 && ::close(file.release()) == 0;
         }
     }
     if (!received) {

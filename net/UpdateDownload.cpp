@@ -141,7 +141,7 @@ bool UpdateDownloader::RunTransfer() {
     if (view) view->TransferDone(get.bytes);
     // On disk before it takes the target's name, with the server's time, so a later check
     // finds the two equal.
-    if (::fsync(file.get()) != 0) return fail("Error downloading: " + m_downloadUrl);
+    if (::fdatasync(file.get()) != 0) return fail("Error downloading: " + m_downloadUrl);
     if (head.lastModified) {
         const timespec times[2] = {{0, UTIME_OMIT}, {*head.lastModified, 0}};
         ::futimens(file.get(), times);
