@@ -7,6 +7,12 @@
 #include "ui/TConfigForm.h"
 #include "ui/TDialogForm.h"
 #include "ui/TDialogSizeableForm.h"
+#include "ui/TFTPform.h"
+#include "ui/THttpDownloadForm.h"
+#include "ui/TIPTestForm.h"
+#include "ui/TSQLform.h"
+#include "ui/TServerOppsettForm.h"
+#include "ui/TfmSetup.h"
 #include "ui/TInputForm.h"
 #include "ui/TJaNeiForm.h"
 #include "ui/TOppsettDialog.h"
@@ -26,10 +32,11 @@ std::unique_ptr<Window> Hidden(std::unique_ptr<Window> window) {
 }  // namespace
 
 ProgramWindows::ProgramWindows(const DialogContext& programContext,
-                               TfmHTTPServerMain::Options serverOptions) {
+                               TfmHTTPServerMain::Options serverOptions)
+    : m_context(programContext) {
     // Every window asks its questions through the one input window of this list.
-    DialogContext context = programContext;
-    context.inputForm = [this] { return m_inputForm.get(); };
+    m_context.inputForm = [this] { return m_inputForm.get(); };
+    const DialogContext& context = m_context;
     // The settings picture opens the settings dialog made right after the main window.
     serverOptions.openSettings = [this] {
         if (m_configForm) m_configForm->ShowSettings();
@@ -43,6 +50,14 @@ ProgramWindows::ProgramWindows(const DialogContext& programContext,
         Hidden(std::make_unique<TDialogSizeableForm>("DialogSizeableForm", context));
     m_jaNeiForm = Hidden(std::make_unique<TJaNeiForm>(context.screens));
     m_selectWindowForm = Hidden(std::make_unique<TSelectWindowForm>(context));
+    m_httpDownloadForm = Hidden(std::make_unique<THttpDownloadForm>(context));
+    m_serverOppsettForm = Hidden(std::make_unique<TServerOppsettForm>(context));
+    TFTPform::Options ftpOptions;
+    ftpOptions.showServerSettings = [this](const std::string& caption, const std::string& kind) {
+        m_serverOppsettForm->ShowServerSettings(QString::fromStdString(caption), kind);
+    };
+    m_ftpForm = Hidden(std::make_unique<TFTPform>(context, std::move(ftpOptions)));
+    m_ipTestForm = Hidden(std::make_unique<TIPTestForm>());
 }
 
 struct ProgramWindows::ToolWindow {
@@ -67,6 +82,40 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
              w.m_selectWindowForm->show();
              return w.m_selectWindowForm.get();
          }},
+        {{"download", "the update download window"},
+         [](ProgramWindows& w) -> QWidget* {
+             w.m_httpDownloadForm->show();
+             return w.m_httpDownloadForm.get();
+         }},
+        {{"serverprofile", "the FTP server profile"},
+         [](ProgramWindows& w) -> QWidget* {
+             w.m_serverOppsettForm->SetKind("FTP");
+             w.m_serverOppsettForm->SetHeaderText("Oppsett FTP-server");
+             w.m_serverOppsettForm->show();
+             return w.m_serverOppsettForm.get();
+         }},
+        {{"ftp", "the FTP transfer window"},
+         [](ProgramWindows& w) -> QWidget* {
+             w.m_ftpForm->show();
+             return w.m_ftpForm.get();
+         }},
+        {{"iptest", "the connectivity check"},
+         [](ProgramWindows& w) -> QWidget* {
+             w.m_ipTestForm->show();
+             return w.m_ipTestForm.get();
+         }},
+        {{"mail", "the mail account setup"},
+         [](ProgramWindows& w) -> QWidget* {
+             w.m_fmSetup = Hidden(std::make_unique<TfmSetup>(w.m_context));
+             w.m_fmSetup->show();
+             return w.m_fmSetup.get();
+         }},
+        {{"central", "the settings backup on the central server (not connected)"},
+         [](ProgramWindows& w) -> QWidget* {
+             if (!w.m_sqlForm) w.m_sqlForm = Hidden(std::make_unique<TSQLform>(w.m_context));
+             w.m_sqlForm->show();
+             return w.m_sqlForm.get();
+         }},
     };
     return windows;
 }
@@ -85,6 +134,12 @@ QWidget* ProgramWindows::OpenToolWindow(const std::string& name) {
 
 // Reverse order of creation, the main window last.
 ProgramWindows::~ProgramWindows() {
+    m_sqlForm.reset();
+    m_fmSetup.reset();
+    m_ipTestForm.reset();
+    m_ftpForm.reset();
+    m_serverOppsettForm.reset();
+    m_httpDownloadForm.reset();
     m_selectWindowForm.reset();
     m_jaNeiForm.reset();
     m_dialogSizeableForm.reset();

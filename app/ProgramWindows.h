@@ -11,6 +11,12 @@
 namespace tavlesrv {
 
 class TConfigForm;
+class TFTPform;
+class THttpDownloadForm;
+class TIPTestForm;
+class TSQLform;
+class TServerOppsettForm;
+class TfmSetup;
 class TDialogForm;
 class TDialogSizeableForm;
 class TInputForm;
@@ -49,6 +55,15 @@ private:
     std::unique_ptr<TDialogSizeableForm> m_dialogSizeableForm;
     std::unique_ptr<TJaNeiForm> m_jaNeiForm;
     std::unique_ptr<TSelectWindowForm> m_selectWindowForm;
+    std::unique_ptr<THttpDownloadForm> m_httpDownloadForm;
+    std::unique_ptr<TServerOppsettForm> m_serverOppsettForm;
+    std::unique_ptr<TFTPform> m_ftpForm;
+    std::unique_ptr<TIPTestForm> m_ipTestForm;
+    // Made when first asked for: the mail setup (a fresh one each time) and the central
+    // server's status window.
+    std::unique_ptr<TfmSetup> m_fmSetup;
+    std::unique_ptr<TSQLform> m_sqlForm;
+    DialogContext m_context;
 };
 
 }  // namespace tavlesrv

@@ -180,7 +180,8 @@ MySqlConnection::MySqlConnection(MySqlConnection&& other) noexcept
       m_connected(std::exchange(other.m_connected, false)),
       m_host(std::move(other.m_host)),
       m_database(std::move(other.m_database)),
-      m_user(std::move(other.m_user)) {}
+      m_user(std::move(other.m_user)),
+      m_tls(std::move(other.m_tls)) {}
 
 MySqlConnection& MySqlConnection::operator=(MySqlConnection&& other) noexcept {
     if (this != &other) {
@@ -191,6 +192,7 @@ MySqlConnection& MySqlConnection::operator=(MySqlConnection&& other) noexcept {
         m_host = std::move(other.m_host);
         m_database = std::move(other.m_database);
         m_user = std::move(other.m_user);
+        m_tls = std::move(other.m_tls);
     }
     return *this;
 }
@@ -214,6 +216,17 @@ void MySqlConnection::Connect(const std::string& host, const std::string& user,
     mysql_options(handle, MYSQL_OPT_READ_TIMEOUT, &readWriteTimeout);
     mysql_options(handle, MYSQL_OPT_WRITE_TIMEOUT, &readWriteTimeout);
     mysql_options(handle, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+    if (!m_tls.certificate.empty() || !m_tls.ca.empty()) {
+        const my_bool enforce = 1;
+        if (!m_tls.certificate.empty())
+            mysql_options(handle, MYSQL_OPT_SSL_CERT, m_tls.certificate.c_str());
+        if (!m_tls.key.empty()) mysql_options(handle, MYSQL_OPT_SSL_KEY, m_tls.key.c_str());
+        if (!m_tls.ca.empty()) {
+            mysql_options(handle, MYSQL_OPT_SSL_CA, m_tls.ca.c_str());
+            mysql_options(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &enforce);
+        }
+        mysql_options(handle, MYSQL_OPT_SSL_ENFORCE, &enforce);
+    }
 
     if (m_cancelRegistry != nullptr && m_cancelRegistry->Cancelled())
         throw MySqlError("Dokumenttenaren stoggar; ingen ny tilkopling til databasen", 0);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "server/CancelRegistry.h"
@@ -84,6 +85,15 @@ public:
     // server cannot hold a request forever. A connection already open is closed first.
     void Connect(const std::string& host, const std::string& user, const std::string& password,
                  const std::string& database, const std::string& unixSocket = "");
+    // TLS for the connections made from now on: a client certificate and its key, and the
+    // CAs the server's certificate must chain to (empty: the server's certificate is not
+    // checked). With a certificate set, a server that cannot speak TLS is refused.
+    struct TlsOptions {
+        std::string certificate;
+        std::string key;
+        std::string ca;
+    };
+    void SetTls(TlsOptions tls) { m_tls = std::move(tls); }
     bool Connected() const { return m_connected; }
     void Close() noexcept;
     // Connections made from now on register their socket there, so a stop can cancel a
@@ -121,6 +131,7 @@ private:
     std::string m_host;
     std::string m_database;
     std::string m_user;
+    TlsOptions m_tls;
 };
 
 // "host:port" split up; IPv6 literals in brackets ("[::1]:3307"). Port 3306 when not given

@@ -26,7 +26,11 @@ namespace {
 
 const QStringList kNames = {"fmHTTPServerMain", "ConfigForm",      "InputForm",
                             "OppsettDialog",    "DialogForm",      "DialogSizeableForm",
-                            "JaNeiForm",        "SelectWindowForm"};
+                            "JaNeiForm",        "SelectWindowForm",
+                            "HttpDownloadForm", "ServerOppsettForm", "FTPform",
+                            "IPTestForm"};
+// Tool windows made only when asked for.
+const QStringList kOnDemandNames = {"fmSetup", "SQLform"};
 
 QWidget* TopLevel(const QString& name) {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -79,7 +83,9 @@ void ProgramWindowsTest::everyToolWindowOpensByName() {
         QWidget* window = windows.OpenToolWindow(QString(name.name).toUpper().toStdString());
         QVERIFY2(window, name.name);
         QVERIFY2(window->isVisible(), name.name);
-        QVERIFY2(kNames.contains(window->objectName()), qPrintable(window->objectName()));
+        QVERIFY2(kNames.contains(window->objectName()) ||
+                     kOnDemandNames.contains(window->objectName()),
+                 qPrintable(window->objectName()));
         QVERIFY(!windows.ServerWindow().isVisible());
         window->close();
     }

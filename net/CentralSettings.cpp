@@ -1,0 +1,327 @@
+#include "net/CentralSettings.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "base/FileIO.h"
+#include "base/TextCodec.h"
+#include "settings/PasswordScrambler.h"
+
+namespace tavlesrv {
+
+namespace {
+
+// The client's errors for a server that cannot be reached at all (no socket, no route,
+// unknown host, connection lost while connecting).
+bool Unreachable(unsigned code) {
+    return code == 2002 || code == 2003 || code == 2005 || code == 2006 || code == 2013;
+}
+
+// The settings file's bytes as text for the server, and back. Every byte maps to one
+// character and back, so a file comes back exactly as it was sent.
+std::string FileBytesToText(const std::string& bytes) { return cp1252ToUtf8(bytes); }
+std::string TextToFileBytes(std::string_view text) { return utf8ToCp1252(text); }
+
+std::vector<std::string> Lines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.emplace_back(text.substr(start, end - start));
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::vector<SettingsFileLine> SettingsFileLines(std::string_view text) {
+    std::vector<SettingsFileLine> result;
+    std::string category;
+    for (const std::string& line : Lines(text)) {
+        if (!line.empty() && line.front() == '[') {
+            const auto close = line.find(']');
+            category = close == std::string::npos ? "STANDARD" : line.substr(1, close - 1);
+            result.push_back({category, {}, {}});
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string::npos || equals == 0) continue;
+        result.push_back({category, line.substr(0, equals), line.substr(equals + 1)});
+    }
+    return result;
+}
+
+bool IsPasswordKey(std::string_view key) {
+    std::string lower(key);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower.find("password") != std::string::npos ||
+           lower.find("passord") != std::string::npos || lower.find("pwd") != std::string::npos;
+}
+
+CentralSettings::CentralSettings(CentralContext context) : m_context(std::move(context)) {}
+
+CentralSettings::~CentralSettings() = default;
+
+void CentralSettings::Log(const std::string& line) const {
+    if (m_context.log) m_context.log(line);
+}
+
+void CentralSettings::Verbose(const std::string& line) const {
+    if (m_context.verboseLogging && m_context.verboseLogging()) Log(line);
+}
+
+void CentralSettings::ShowStatus(const std::string& text, bool busy) {
+    Log(text);
+    if (m_context.view) m_context.view->ShowStatus(text, busy);
+}
+
+void CentralSettings::ShowCentralWindow() {
+    if (m_context.view) m_context.view->ShowWindow();
+    Log("SQLUNIT: Opnar SQL-vindauge");
+    const std::string company = m_context.settings->GetSetting("Firma_Navn");
+    ShowStatus("Connecting to Solbrekk, please wait .....", true);
+    m_company.reset();
+    if (!ConnectCentral()) {
+        ShowStatus("Unable to connect to database server.", false);
+        Log("SQLUNIT: FEIL, KAN IKKE KOBLE TIL DATABASE");
+        return;
+    }
+    try {
+        MySqlResult rows = m_db.Query(
+            "SELECT id, companyname, company_domain, inifile FROM company WHERE companyname='" +
+            m_db.Escape(company) + "'");
+        if (rows.Next()) m_company = Company{rows.Integer("id"), std::string(rows.Value("inifile"))};
+    } catch (const MySqlError&) {
+        Log("FEIL: feil i henting av brukerdata");
+        ShowStatus("Error retrieving user data", false);
+    }
+}
+
+bool CentralSettings::ConnectCentral() {
+    if (m_context.view && !m_context.view->IsShown()) m_context.view->ShowWindow();
+    ShowStatus("Connectiong to server ...", true);
+    if (m_db.Connected()) {
+        if (m_context.view) m_context.view->SetBusy(false);
+        return true;
+    }
+    SettingsStore& settings = *m_context.settings;
+    std::string user = m_context.builtInUser;
+    std::string password = UnscramblePassword(m_context.builtInPasswordScrambled);
+    std::string database = kCentralDatabase;
+    const std::string configured = settings.GetSetting("SQLUNIT_server");
+    if (m_context.arguments.size() > 1 && m_context.arguments[1] == "test") {
+        m_server = "localhost";
+    } else if (!configured.empty()) {
+        m_server = configured;
+        user = settings.GetSetting("SQLUNIT_username");
+        password = settings.GetSetting("SQLUNIT_password");
+        database = settings.GetSetting("SQLUNIT_database");
+        Log("SQLUNIT: server=" + m_server);
+    } else {
+        m_server = m_context.builtInServer;
+    }
+    if (m_context.useSslConnection) {
+        const std::string etc = m_context.etcFolder ? m_context.etcFolder() : std::string();
+        MySqlConnection::TlsOptions tls;
+        tls.certificate = etc + "solbrekk_cert.pem";
+        tls.key = etc + "solbrekk_key.pem";
+        // The server's certificate is checked when the CA that signed it lies beside them.
+        std::string bytes;
+        if (!ReadWholeFile(etc + "solbrekk_ca.pem", bytes)) tls.ca = etc + "solbrekk_ca.pem";
+        m_db.SetTls(std::move(tls));
+    }
+    Log("SQLUNIT: kobler til database");
+    bool connected = false;
+    try {
+        m_db.Connect(m_server, user, password, database);
+        connected = true;
+    } catch (const MySqlError& error) {
+        if (m_context.view) m_context.view->SetBusy(false);
+        Log("FEIL: SQLUNIT: " + std::string(error.what()));
+        if (Unreachable(error.Code())) {
+            const bool quit = m_context.view != nullptr &&
+                m_context.view->AskYesNo(
+                    "Tilkoplinga til sentralserveren feila, kanskje fordi du ikkje har "
+                    "nettverkssamband.\nVil du avslutte programmet?");
+            if (quit) {
+                settings.SetShutdownPending();
+                if (m_context.exitProgram) m_context.exitProgram(1);
+            }
+        } else if (m_context.view) {
+            m_context.view->ShowMessage("Kan ikkje kople til databasetenaren " + m_server +
+                                        ".\nSjekk nettverkstilkoplinga.");
+        }
+    }
+    if (m_context.view) m_context.view->SetBusy(false);
+    return connected;
+}
+
+std::string CentralSettings::OwnerCondition() const {
+    return "company='" + m_db.Escape(m_context.settings->GetSetting("Firma_Navn")) +
+           "' AND machine='" + m_db.Escape(m_context.computerName) + "' AND user='" +
+           m_db.Escape(m_context.currentUser) + "'";
+}
+
+bool CentralSettings::DownloadSettings() {
+    ShowCentralWindow();
+    if (!m_company) return false;
+    SettingsStore& settings = *m_context.settings;
+
+    // Everything is read from the server first: a failure half-way changes nothing here.
+    std::vector<Parameter> parameters;
+    try {
+        MySqlResult rows = m_db.Query(
+            "SELECT category, parametername, parametervalue FROM userparameters WHERE " +
+            OwnerCondition() + " ORDER BY user,category,parametername");
+        while (rows.Next())
+            parameters.push_back({std::string(rows.Value("category")),
+                                  std::string(rows.Value("parametername")),
+                                  std::string(rows.Value("parametervalue"))});
+    } catch (const MySqlError& error) {
+        Log("FEIL: SQLUNIT: " + std::string(error.what()));
+        ShowStatus("Error retrieving user data", false);
+        return false;
+    }
+
+    bool result = false;
+    std::lock_guard lock(settings);
+    if (!m_company->inifile.empty()) {
+        settings.UpdateFile();
+        const std::string path = settings.SettingsFile();
+        if (const auto error = WriteFileAtomically(path, TextToFileBytes(m_company->inifile))) {
+            Log("FEIL: Kan ikke skrive " + path + ": " + error.message());
+            ShowStatus("Error downloading " + path, false);
+            return false;
+        }
+        settings.CloseSettings();
+        settings.OpenSettings(path);
+        ShowStatus("The settings have been downloaded.", true);
+        result = true;
+        settings.PutSetting("DownLoadDate", FormatDate(m_context.clock()));
+        settings.PutSettingInt("DownLoadCount", settings.GetSettingInt("DownLoadCount") + 1);
+        settings.SelectSection("FIRMA_SQL");
+        settings.PutSetting("Password", ScramblePassword(""));
+        settings.SelectStandardSection();
+    } else {
+        ShowStatus("There are no settings stored on the server.", false);
+    }
+
+    Log("Lastar ned alle innstillingane dine ...");
+    ShowStatus("Downloading your settings ....", true);
+    for (const Parameter& parameter : parameters)
+        settings.WriteString(parameter.category, parameter.name, parameter.value);
+    if (m_context.view) m_context.view->SetBusy(false);
+    ShowStatus("The settings have been downloaded.", false);
+    Log("Alle instillingane dine er lasta ned");
+    return result;
+}
+
+bool CentralSettings::UploadParameters(const std::string& fileBytes) {
+    struct Row {
+        long long id = 0;
+        std::string value;
+    };
+    std::map<std::pair<std::string, std::string>, Row> rows;
+    MySqlResult stored = m_db.Query(
+        "SELECT id, category, parametername, parametervalue FROM userparameters WHERE " +
+        OwnerCondition());
+    while (stored.Next())
+        rows[{std::string(stored.Value("category")), std::string(stored.Value("parametername"))}] =
+            Row{stored.Integer("id"), std::string(stored.Value("parametervalue"))};
+
+    const std::string owner = "'" + m_db.Escape(m_context.settings->GetSetting("Firma_Navn")) +
+                              "', '" + m_db.Escape(m_context.computerName) + "', '" +
+                              m_db.Escape(m_context.currentUser) + "'";
+    for (const SettingsFileLine& line :
+         SettingsFileLines(decodeFile(fileBytes, detectEncoding(fileBytes)))) {
+        const std::string& category = line.category;
+        if (line.key.empty()) {
+            Verbose("PARAMETER: set kategori til " + category);
+            continue;
+        }
+        const std::string& key = line.key;
+        const std::string& value = line.value;
+        const std::string shown = IsPasswordKey(key) ? "***" : value;
+        const auto found = rows.find({category, key});
+        if (found != rows.end()) {
+            if (found->second.value == value) continue;
+            m_db.Execute("UPDATE userparameters SET parametervalue='" + m_db.Escape(value) +
+                         "' WHERE id=" + std::to_string(found->second.id));
+            found->second.value = value;
+            Verbose("PARAMETER: set verdien " + key + "=" + shown);
+        } else {
+            m_db.Execute(
+                "INSERT INTO userparameters (company, machine, user, category, parametername, "
+                "parametervalue) VALUES (" + owner + ", '" + m_db.Escape(category) + "', '" +
+                m_db.Escape(key) + "', '" + m_db.Escape(value) + "')");
+            MySqlResult id = m_db.Query("SELECT LAST_INSERT_ID() AS id");
+            id.Next();
+            rows[{category, key}] = Row{id.Integer("id"), value};
+            Verbose("PARAMETER: ny verdi " + key + "=" + shown);
+        }
+    }
+    return true;
+}
+
+bool CentralSettings::UploadSettings() {
+    ShowCentralWindow();
+    if (!m_company) return false;
+    SettingsStore& settings = *m_context.settings;
+    std::lock_guard lock(settings);
+    const std::string path = settings.SettingsFile();
+
+    Log("Lastar opp alle instillingane dine ...");
+    std::string bytes;
+    try {
+        settings.UpdateFile();
+        if (const auto error = ReadWholeFile(path, bytes))
+            throw MySqlError("Kan ikke lese " + path + ": " + error.message(), 0);
+        ShowStatus("Uploading all your settings ....", true);
+        UploadParameters(bytes);
+        ShowStatus("The settings have been uploaded.", false);
+        Log("Ferdig å laste opp innstillingane dine");
+    } catch (const MySqlError& error) {
+        Log("FEIL: SQLUNIT: " + std::string(error.what()));
+        if (m_context.view) {
+            m_context.view->SetBusy(false);
+            m_context.view->ShowMessage("Error uploading settings.");
+        }
+        return false;
+    }
+
+    settings.PutSetting("UpLoadConnect", FormatDateTime(m_context.clock()));
+    try {
+        settings.UpdateFile();
+        if (const auto error = ReadWholeFile(path, bytes))
+            throw MySqlError("Kan ikke lese " + path + ": " + error.message(), 0);
+        m_db.Execute("UPDATE company SET inifile='" + m_db.Escape(FileBytesToText(bytes)) +
+                     "' WHERE id=" + std::to_string(m_company->id));
+        m_company->inifile = FileBytesToText(bytes);
+    } catch (const MySqlError& error) {
+        Log("FEIL: SQLUNIT: " + std::string(error.what()));
+        if (m_context.view) {
+            m_context.view->SetBusy(false);
+            m_context.view->ShowMessage("Error uploading " + path);
+        }
+        return false;
+    }
+    ShowStatus("The settings have been uploaded.", false);
+    settings.PutSetting("UpLoadDate", FormatDateTime(m_context.clock()));
+    settings.PutSettingInt("UpLoadCount", settings.GetSettingInt("UpLoadCount") + 1);
+    return true;
+}
+
+void CentralSettings::CloseCentral() {
+    m_db.Close();
+    m_company.reset();
+    Log("SQLUNIT: lukkar databasen");
+    if (m_context.view) m_context.view->SetBusy(false);
+}
+
+}  // namespace tavlesrv

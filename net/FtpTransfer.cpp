@@ -1,0 +1,289 @@
+#include "net/FtpTransfer.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "base/TextUtils.h"
+#include "base/UniqueFd.h"
+#include "net/Curl.h"
+
+namespace tavlesrv {
+
+namespace {
+
+std::string FileNamePart(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderPart(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Each character outside the unreserved set as %XX; "/" kept as the path separator.
+std::string EscapePath(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' ||
+                           c == '~' || c == '/';
+        if (plain) {
+            escaped += c;
+        } else {
+            escaped += '%';
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 15];
+        }
+    }
+    return escaped;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Connection errors, as opposed to errors of the file itself.
+bool IsConnectionError(int code) {
+    switch (code) {
+        case CURLE_REMOTE_FILE_NOT_FOUND:
+        case CURLE_FTP_COULDNT_RETR_FILE:
+        case CURLE_WRITE_ERROR:
+        case CURLE_REMOTE_ACCESS_DENIED:
+        case CURLE_UPLOAD_FAILED:
+        case CURLE_READ_ERROR:
+            return false;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+FtpTransfer::FtpTransfer(FtpContext context) : m_context(std::move(context)) {}
+
+void FtpTransfer::Log(const std::string& line) const {
+    if (m_context.log) m_context.log(line);
+}
+
+void FtpTransfer::LoadFtpProfile() {
+    const ServerProfile stored = ReadServerProfile(*m_context.settings, "FTP");
+    m_profile.server = stored.server;
+    m_profile.folder = stored.folder;
+    m_profile.username = stored.username;
+    m_profile.password = stored.password;
+    m_profile.port = stored.port;
+    m_profile.ssl = stored.ssl;
+}
+
+void FtpTransfer::EnsureFtpProfile() {
+    LoadFtpProfile();
+    if (m_profile.server.empty()) {
+        WriteServerProfile(*m_context.settings, "FTP", DefaultFtpProfile());
+        if (m_context.showServerSettings)
+            m_context.showServerSettings("Oppsett FTP-server", "FTP");
+        LoadFtpProfile();
+    }
+    if (m_profile.username.empty()) m_profile.username = "anonymous";
+    if (m_profile.password.empty()) m_profile.password = "anonymous";
+}
+
+std::string FtpTransfer::RemoteName(const std::string& fileName) const {
+    std::string folder = m_profile.folder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder + fileName;
+}
+
+std::string FtpTransfer::Url(const std::string& remotePath) const {
+    std::string host = m_profile.server;
+    // An IPv6 literal needs its brackets in a URL.
+    if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
+    const std::string port = m_profile.port.empty() ? "21" : m_profile.port;
+    // Without changing folders the path goes to the server as given, so "/pub/x" is absolute
+    // and "x" lies in the login folder.
+    return "ftp://" + host + ":" + port + "/" + EscapePath(remotePath);
+}
+
+namespace {
+
+void Prepare(CurlHandle& curl, const FtpProfile& profile, const FtpContext& context,
+             const std::string& url) {
+    CURL* handle = curl.get();
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(handle, CURLOPT_USERNAME, profile.username.c_str());
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, profile.password.c_str());
+    curl_easy_setopt(handle, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    curl_easy_setopt(handle, CURLOPT_FTPPORT, nullptr);  // passive
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(context.timeout.count()));
+    curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     static_cast<long>(context.timeout.count()));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(context.timeout.count()));
+    if (profile.ssl) {
+        curl_easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!context.caBundle.empty())
+            curl_easy_setopt(handle, CURLOPT_CAINFO, context.caBundle.c_str());
+    }
+}
+
+}  // namespace
+
+int FtpTransfer::SendFil(const std::string& localFile) {
+    m_profile.error = kFtpOk;
+    FtpView* const view = m_context.view;
+    const std::string fileName = FileNamePart(localFile);
+    LoadFtpProfile();
+    if (view) {
+        view->ShowTransfer(m_profile.server);
+        view->SetFileName(fileName);
+    }
+    Log("FTP: Starter ny sesjon for opplasting av " + localFile);
+    if (view) view->SetProgress(0);
+
+    UniqueFd file(::open(localFile.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        Log("FTP: Kan ikke finne filstørrelse, avbryter.");
+        if (view) view->CloseTransfer();
+        m_profile.error = kFtpUploadFailed;
+        return m_profile.error;
+    }
+    if (view) view->SetMaximum(info.st_size);
+
+    EnsureFtpProfile();
+    Log("FTP: Kobler til " + m_profile.server + " som bruker " + m_profile.username);
+    CurlHandle curl;
+    // Connecting and signing in first, on the login folder, so a refused connection is
+    // told apart from a failed upload; the upload reuses the connection.
+    Prepare(curl, m_profile, m_context, Url(""));
+    curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+    const TransferResult connected = PerformTransfer(curl, -1, -1, {});
+    if (!connected.ok) {
+        Log("FTP: Feil nr. 502, kunne ikke koble til");
+        m_profile.error = kFtpNoConnectionUpload;
+    } else {
+        if (view) view->SetConnected(true);
+        const std::string remote = RemoteName(fileName);
+        Prepare(curl, m_profile, m_context, Url(remote));
+        curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE,
+                         static_cast<curl_off_t>(info.st_size));
+        const TransferProgress progress = [view](std::int64_t done, std::int64_t) {
+            if (view) view->SetProgress(done);
+            return true;
+        };
+        const TransferResult sent = PerformTransfer(curl, -1, file.get(), progress);
+        if (!sent.ok) {
+            Log("FTP: Feil nr. 503, kunne ikke laste opp " + localFile + " (" + sent.error + ")");
+            m_profile.error = kFtpUploadFailed;
+        }
+        curl.Reset();
+        if (view) view->SetConnected(false);
+        Log("FTP: Kobler fra.");
+    }
+    if (view) view->CloseTransfer();
+    return m_profile.error;
+}
+
+int FtpTransfer::HentFil(const std::string& localFile) {
+    m_profile.error = kFtpOk;
+    FtpView* const view = m_context.view;
+    const std::string fileName = FileNamePart(localFile);
+    LoadFtpProfile();
+    if (view) {
+        view->ShowTransfer(m_profile.server);
+        view->SetFileName(fileName);
+    }
+    Log("FTP: Starter ny sesjon for nedlasting av " + fileName + " til " + FolderPart(localFile));
+    if (view) view->SetProgress(0);
+
+    const std::string remote = RemoteName(fileName);
+    const std::string temporary = ChangeExtension(localFile, "tmp");
+    const std::string oldCopy = ChangeExtension(localFile, "old");
+
+    EnsureFtpProfile();
+    Log("FTP: Kobler til " + m_profile.server + " som bruker " + m_profile.username);
+    CurlHandle curl;
+    Prepare(curl, m_profile, m_context, Url(remote));
+    curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);  // signs in and asks for SIZE
+    const TransferResult sized = PerformTransfer(curl, -1, -1, {});
+    if (!sized.ok && IsConnectionError(sized.curlCode)) {
+        Log("FTP: Feil nr. 501, kunne ikke koble til " + m_profile.server + " med brukernavn " +
+            m_profile.username);
+        m_profile.error = kFtpNoConnectionDownload;
+        if (view) view->CloseTransfer();
+        return m_profile.error;
+    }
+    if (view) view->SetConnected(true);
+    if (!sized.ok || sized.contentLength < 0) {
+        Log("FTP: finner ikke filen " + remote + ", avbryter forbindelse");
+        curl.Reset();
+        if (view) view->SetConnected(false);
+        Log("FTP: " + m_profile.server + " frakoblet");
+        m_profile.error = kFtpDownloadFailed;
+        return m_profile.error;
+    }
+    if (view) view->SetMaximum(sized.contentLength);
+    Log("FTP: filstørrelse " + std::to_string(sized.contentLength));
+
+    Log("FTP: Tilkoblet, henter filen " + remote);
+    bool received = false;
+    {
+        UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        if (file.valid()) {
+            Prepare(curl, m_profile, m_context, Url(remote));
+            curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 0L);
+            const TransferProgress progress = [view](std::int64_t done, std::int64_t) {
+                if (view) view->SetProgress(done);
+                return true;
+            };
+            const TransferResult got = PerformTransfer(curl, file.get(), -1, progress);
+            received = got.ok && ::fdatasync(file.get()) == 0 && ::close(file.release()) == 0;
+        }
+    }
+    if (!received) {
+        Log("FTP: Feil nr. 500, kan ikke laste ned filen " + localFile +
+            ". Sjekk at filen ikke er i bruk.");
+        m_profile.error = kFtpDownloadFailed;
+        ::unlink(temporary.c_str());
+    }
+    curl.Reset();
+    if (view) view->SetConnected(false);
+    Log("FTP: Kobler fra.");
+    if (view) view->CloseTransfer();
+
+    if (m_profile.error != kFtpOk) return m_profile.error;
+    struct stat info {};
+    if (::stat(temporary.c_str(), &info) != 0 || info.st_size == 0) {
+        ::unlink(temporary.c_str());
+        return m_profile.error;
+    }
+    if (::unlink(oldCopy.c_str()) == 0) Log("FTP: slettet midlertidig fil: " + oldCopy);
+    // The old copy is a second name of the current file, so the local name never goes
+    // missing: the new file takes it over in one rename.
+    if (Exists(localFile)) {
+        if (::link(localFile.c_str(), oldCopy.c_str()) == 0 ||
+            ::rename(localFile.c_str(), oldCopy.c_str()) == 0)
+            Log("FTP: endret navn på " + localFile + " til " + oldCopy);
+    }
+    if (::rename(temporary.c_str(), localFile.c_str()) == 0) {
+        Log("FTP: endret navn på " + temporary + " til " + localFile);
+    } else {
+        Log("FEIL: FTP: kan ikke endre navn på " + temporary + " til " + localFile);
+        m_profile.error = kFtpDownloadFailed;
+    }
+    return m_profile.error;
+}
+
+}  // namespace tavlesrv
