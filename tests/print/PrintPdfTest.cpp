@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "tests/print/GuiMain.h"
+TAVLESRV_GUI_TEST_MAIN
