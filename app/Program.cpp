@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "app/HeadlessServerEvents.h"
-#include "app/ProgramWindows.h"
 #include "app/ProgramPath.h"
+#include "app/ProgramWindows.h"
 #include "base/Clock.h"
+#include "base/StringUtils.h"
 #include "server/DocumentServer.h"
 #include "server/PackageSqlUnit.h"
 #include "settings/StartupConfiguration.h"
@@ -65,11 +67,36 @@ bool Headless() {
     return platform == "offscreen" || platform == "minimal";
 }
 
+bool IsToolWindowName(const std::string& name) {
+    for (const tavlesrv::ToolWindowName& window : tavlesrv::ProgramWindows::ToolWindowNames())
+        if (tavlesrv::EqualsIgnoreCase(window.name, name)) return true;
+    return false;
+}
+
 }  // namespace
 
 namespace tavlesrv {
 
 int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
+    const ProgramOptions programOptions =
+        ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (programOptions.help) {
+        std::fputs(HelpText("tavlesrv", ProgramWindows::ToolWindowNames()).c_str(), stdout);
+        return 0;
+    }
+    if (programOptions.version) {
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    }
+    for (const std::string& unknown : programOptions.unknown)
+        std::fprintf(stderr, "tavlesrv: unknown option '%s' ignored (--help lists the options)\n",
+                     unknown.c_str());
+    if (programOptions.windowGiven && !IsToolWindowName(programOptions.windowName)) {
+        std::fprintf(stderr, "tavlesrv: no tool window named '%s' (--help lists them)\n",
+                     programOptions.windowName.c_str());
+        return 2;
+    }
+
     const sigset_t endSignals = BlockEndSignals();
     RaiseDescriptorLimit();
     // A client that goes away mid-answer must not end the program.
@@ -91,8 +118,8 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
         // Without a display the view lines, listener states and messages go to the console.
         std::unique_ptr<HeadlessServerEvents> console;
         if (headless) console = std::make_unique<HeadlessServerEvents>();
-        DialogContext context{startup.Settings(), startup.Bounds(), screens, nullptr, nullptr,
-                              nullptr, nullptr};
+        DialogContext context{
+            startup.Settings(), startup.Bounds(), screens, nullptr, nullptr, nullptr, nullptr};
         if (headless) {
             context.showMessage = [](const QString& text) {
                 std::fprintf(stderr, "tavlesrv: %s\n", text.toLocal8Bit().constData());
@@ -122,8 +149,15 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
         });
         // Without a signalfd the signals must still end the program, if only the default way.
         if (!endSignal.IsValid()) pthread_sigmask(SIG_UNBLOCK, &endSignals, nullptr);
-        window.show();
-        if (hooks.windowShown) hooks.windowShown(window);
+        if (programOptions.windowGiven) {
+            // The tool window in place of the server window: the listener stays off, and
+            // closing the tool window ends the program.
+            QWidget* tool = windows.OpenToolWindow(programOptions.windowName);
+            tool->setAttribute(Qt::WA_QuitOnClose, true);
+        } else {
+            window.show();
+            if (hooks.windowShown) hooks.windowShown(window);
+        }
         QApplication::exec();
     }
     packageSql.Finish();

@@ -1,7 +1,9 @@
 #include "app/ProgramWindows.h"
 
+#include <functional>
 #include <utility>
 
+#include "base/StringUtils.h"
 #include "ui/TConfigForm.h"
 #include "ui/TDialogForm.h"
 #include "ui/TDialogSizeableForm.h"
@@ -41,6 +43,44 @@ ProgramWindows::ProgramWindows(const DialogContext& programContext,
         Hidden(std::make_unique<TDialogSizeableForm>("DialogSizeableForm", context));
     m_jaNeiForm = Hidden(std::make_unique<TJaNeiForm>(context.screens));
     m_selectWindowForm = Hidden(std::make_unique<TSelectWindowForm>(context));
+}
+
+struct ProgramWindows::ToolWindow {
+    ToolWindowName name;
+    std::function<QWidget*(ProgramWindows&)> open;
+};
+
+const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
+    static const std::vector<ToolWindow> windows = {
+        {{"settings", "the server's settings dialog"},
+         [](ProgramWindows& w) -> QWidget* {
+             w.m_configForm->ShowSettings();
+             return w.m_configForm.get();
+         }},
+        {{"company", "the company setup (name, departments, texts)"},
+         [](ProgramWindows& w) -> QWidget* {
+             w.m_oppsettDialog->show();
+             return w.m_oppsettDialog.get();
+         }},
+        {{"position", "the window position picker"},
+         [](ProgramWindows& w) -> QWidget* {
+             w.m_selectWindowForm->show();
+             return w.m_selectWindowForm.get();
+         }},
+    };
+    return windows;
+}
+
+std::vector<ToolWindowName> ProgramWindows::ToolWindowNames() {
+    std::vector<ToolWindowName> names;
+    for (const ToolWindow& window : ToolWindows()) names.push_back(window.name);
+    return names;
+}
+
+QWidget* ProgramWindows::OpenToolWindow(const std::string& name) {
+    for (const ToolWindow& window : ToolWindows())
+        if (EqualsIgnoreCase(window.name.name, name)) return window.open(*this);
+    return nullptr;
 }
 
 // Reverse order of creation, the main window last.

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/CommandLine.h"
 #include "ui/DialogContext.h"
 #include "ui/TfmHTTPServerMain.h"
 
@@ -28,7 +31,16 @@ public:
     TfmHTTPServerMain& ServerWindow() { return *m_fmHTTPServerMain; }
     TConfigForm& ConfigForm() { return *m_configForm; }
 
+    // The tool windows --window can show, in the package's order.
+    static std::vector<ToolWindowName> ToolWindowNames();
+    // Shows the tool window of that name (letter case ignored) and returns it; null when no
+    // window has that name.
+    QWidget* OpenToolWindow(const std::string& name);
+
 private:
+    struct ToolWindow;
+    static const std::vector<ToolWindow>& ToolWindows();
+
     std::unique_ptr<TfmHTTPServerMain> m_fmHTTPServerMain;
     std::unique_ptr<TConfigForm> m_configForm;
     std::unique_ptr<TInputForm> m_inputForm;

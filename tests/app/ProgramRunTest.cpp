@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "settings/IniDocument.h"
 #include "base/TextCodec.h"
+#include "settings/IniDocument.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
@@ -62,7 +62,7 @@ protected:
     }
 
     // choosePlatform false: no QT_QPA_PLATFORM (and no display), the program picks by itself.
-    void Start(bool choosePlatform = true) {
+    void Start(bool choosePlatform = true, const std::vector<std::string>& arguments = {}) {
         const std::string program = TAVLESRV_BINARY;
         std::vector<std::string> environment = {
             "APPDATA=" + m_appData,   "USERPROFILE=" + m_profile, "HOME=" + m_profile,
@@ -72,13 +72,18 @@ protected:
         if (choosePlatform) environment.push_back("QT_QPA_PLATFORM=offscreen");
         if (const char* path = std::getenv("PATH"))
             environment.push_back(std::string("PATH=") + path);
-        std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
         std::vector<char*> envp;
         for (std::string& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
         const std::string work = m_work;
         const int output = ::open(OutputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ASSERT_GE(output, 0);
+        const int errors = ::open(ErrorPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(errors, 0);
 
         m_pid = fork();
         ASSERT_GE(m_pid, 0) << "fork failed: " << errno;
@@ -86,10 +91,22 @@ protected:
             // Only async-signal-safe calls between fork and exec.
             if (chdir(work.c_str()) != 0) _exit(126);
             if (dup2(output, STDOUT_FILENO) < 0) _exit(125);
+            if (dup2(errors, STDERR_FILENO) < 0) _exit(125);
             execve(program.c_str(), argv.data(), envp.data());
             _exit(127);
         }
         ::close(output);
+        ::close(errors);
+    }
+
+    // Runs the program to its end and returns the wait status.
+    int Run(const std::vector<std::string>& arguments) {
+        Start(true, arguments);
+        int status = 0;
+        test::WaitUntil([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; },
+                        std::chrono::seconds(60), std::chrono::milliseconds(20));
+        m_pid = -1;
+        return status;
     }
 
     // Waits until the program's standard output holds the given text.
@@ -129,6 +146,7 @@ protected:
     std::string LogPath() const { return m_appData + "/Solbrekk/log/tavlesrv.log"; }
     std::string IniPath() const { return m_work + "/solbrekk.ini"; }
     std::string OutputPath() const { return m_dir.folder() + "stdout.txt"; }
+    std::string ErrorPath() const { return m_dir.folder() + "stderr.txt"; }
 
     static IniDocument ParseIni(const std::string& path) {
         return IniDocument::Parse(cp1252ToUtf8(ReadFileBytes(path)));
@@ -251,6 +269,68 @@ TEST_F(ProgramRunTest, KilledRunLeavesACurrentLogAndACompleteSettingsFile) {
     EXPECT_EQ(Value(settings, "FOLDERS", "log_folder"), m_appData + "/Solbrekk/log");
     // No exit ran, so the exit values are not there.
     EXPECT_EQ(Value(settings, "STANDARD", "LogonIniFile"), "<missing>");
+}
+
+}  // namespace
+}  // namespace tavlesrv
+
+namespace tavlesrv {
+namespace {
+
+// --help and --version answer and end before anything is read or written; a wrong window
+// name ends with status 2 and says why.
+TEST_F(ProgramRunTest, InformationOptionsAnswerWithoutStarting) {
+    const std::string settingsBefore = ReadFileBytes(IniPath());
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;
+        std::string errors;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0, "  --window NAME", ""},
+        {{"-h"}, 0, "  position ", ""},
+        {{"--version"}, 0, "tavlesrv 11.80 (update ", ""},
+        {{"--window", "nosuch"}, 2, "", "no tool window named 'nosuch'"},
+        {{"--window"}, 2, "", "no tool window named ''"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
+        const int status = Run(c.arguments);
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        const std::string output = ReadFileBytes(OutputPath());
+        const std::string errors = ReadFileBytes(ErrorPath());
+        if (c.output.empty())
+            EXPECT_EQ(output, "");
+        else
+            EXPECT_NE(output.find(c.output), std::string::npos) << output;
+        if (c.errors.empty())
+            EXPECT_EQ(errors, "");
+        else
+            EXPECT_NE(errors.find(c.errors), std::string::npos) << errors;
+        EXPECT_FALSE(fs::exists(LogPath()));
+        EXPECT_EQ(ReadFileBytes(IniPath()), settingsBefore);
+    }
+}
+
+// A named tool window in place of the server window: the listener stays off although the
+// settings switch it on, an unknown option is named and ignored, and an end signal still
+// ends the run through the normal exit.
+TEST_F(ProgramRunTest, WindowOptionShowsAToolWindowInsteadOfTheServer) {
+    WriteFileBytes(m_work + "/solbrekk.ini",
+                   "[STANDARD]\r\nLogToFile=1\r\nDoc_HTTP_Server_ENABLED=1\r\n"
+                   "Doc_HTTP_Server_IP=127.0.0.1\r\nDoc_HTTP_Server_PORT=0\r\n");
+    Start(true, {"--window", "POSITION", "--bogus"});
+    ASSERT_TRUE(WaitForLog(" iConnect: ")) << "the program did not start";
+    const int status = Stop(SIGTERM);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(ReadFileBytes(ErrorPath()).find("unknown option '--bogus' ignored"),
+              std::string::npos);
+    const std::string log = ReadFileBytes(LogPath());
+    EXPECT_EQ(log.find("Startar dokumenttenaren"), std::string::npos) << log;
+    EXPECT_EQ(Value(ParseIni(IniPath()), "STANDARD", "LogonIniFile"), "localhost.ini");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ private slots:
     void windowsAreMadeHidden();
     void onlyTheMainWindowEndsTheProgram();
     void settingsPictureOpensTheSettingsDialog();
+    void everyToolWindowOpensByName();
 };
 
 namespace {
@@ -65,6 +66,26 @@ void ProgramWindowsTest::settingsPictureOpensTheSettingsDialog() {
     QTest::mouseClick(windows.ServerWindow().SetupImage(), Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(windows.ConfigForm().isVisible());
     QVERIFY(!windows.ConfigForm().isModal());
+}
+
+// Each name --help lists opens one of the program's windows, whatever the letter case, and
+// leaves the server window hidden; an unknown name opens nothing.
+void ProgramWindowsTest::everyToolWindowOpensByName() {
+    const std::vector<tavlesrv::ToolWindowName> names = ProgramWindows::ToolWindowNames();
+    QVERIFY(!names.empty());
+    for (const tavlesrv::ToolWindowName& name : names) {
+        DialogTestBench bench;
+        ProgramWindows windows(bench.Context(), TfmHTTPServerMain::Options{});
+        QWidget* window = windows.OpenToolWindow(QString(name.name).toUpper().toStdString());
+        QVERIFY2(window, name.name);
+        QVERIFY2(window->isVisible(), name.name);
+        QVERIFY2(kNames.contains(window->objectName()), qPrintable(window->objectName()));
+        QVERIFY(!windows.ServerWindow().isVisible());
+        window->close();
+    }
+    DialogTestBench bench;
+    ProgramWindows windows(bench.Context(), TfmHTTPServerMain::Options{});
+    QCOMPARE(windows.OpenToolWindow("nosuch"), nullptr);
 }
 
 QTEST_MAIN(ProgramWindowsTest)

@@ -1,0 +1,93 @@
+#include "app/CommandLine.h"
+
+#include <array>
+#include <string_view>
+
+#include "base/Version.h"
+
+namespace tavlesrv {
+
+namespace {
+
+// Options followed by a value; the value is never taken for an option of its own.
+constexpr std::array<std::string_view, 3> kWithValue = {"--caption", "--user", "--window"};
+// Options without a value, ours and the ones the start-up configuration and the tool
+// windows read ("-f": fetch an update even when it is not newer).
+constexpr std::array<std::string_view, 7> kWithoutValue = {
+    "--debug", "-install", "-f", "--check", "--help", "-h", "--version"};
+
+template <std::size_t N>
+bool OneOf(const std::array<std::string_view, N>& names, std::string_view argument) {
+    for (std::string_view name : names)
+        if (name == argument) return true;
+    return false;
+}
+
+}  // namespace
+
+ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
+    ProgramOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (OneOf(kWithValue, argument)) {
+            const bool hasValue = i + 1 < arguments.size();
+            if (argument == "--window") {
+                options.windowGiven = true;
+                if (hasValue) options.windowName = arguments[i + 1];
+            }
+            if (hasValue) ++i;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") options.help = true;
+        if (argument == "--version") options.version = true;
+        if (argument == "--check") options.check = true;
+        // File names, addresses and "test" are arguments of the tool windows; "-" alone is
+        // a name too.
+        const bool looksLikeOption = argument.size() > 1 && argument[0] == '-';
+        if (looksLikeOption && !OneOf(kWithoutValue, argument)) options.unknown.push_back(argument);
+    }
+    return options;
+}
+
+std::string HelpText(const std::string& programName, const std::vector<ToolWindowName>& windows) {
+    std::string text = "Usage: " + programName + " [OPTION]...\n";
+    text +=
+        "The document server: publishes the company's documents, pictures, stock list and\n"
+        "contacts to phones and tablets on the company network over HTTP and HTTPS, with an\n"
+        "operator window. Without a display it runs headless (log lines on standard output).\n"
+        "\n"
+        "Options:\n"
+        "  --debug            verbose logging\n"
+        "  -install           verbose logging, and create the package's folder tree\n"
+        "  --caption TEXT     the title the web reader window shows\n"
+        "  --user NAME        the user name shown and logged instead of the login name\n"
+        "  --window NAME      show the named tool window instead of the server window\n"
+        "  --check            check the settings, folders, bindings, certificate and\n"
+        "                     database without starting the server; exit 0 when all hold\n"
+        "  -h, --help         show this help and exit\n"
+        "      --version      show the version and exit\n";
+    if (!windows.empty()) {
+        text += "\nTool windows for --window:\n";
+        for (const ToolWindowName& window : windows) {
+            std::string line = "  " + std::string(window.name);
+            if (line.size() < 21)
+                line.resize(21, ' ');
+            else
+                line += ' ';
+            text += line + window.summary + "\n";
+        }
+    }
+    text +=
+        "\n"
+        "Settings: solbrekk.ini in the working folder when there is one, else\n"
+        "$APPDATA/Solbrekk/etc/solbrekk.ini; the log: tavlesrv.log in $APPDATA/Solbrekk/log/.\n"
+        "SIGTERM or SIGINT end the program the normal way (settings and log saved).\n";
+    return text;
+}
+
+std::string VersionText() {
+    return std::string("tavlesrv ") + kVersion + " (update " + kBuildNumber + ", " + kReleaseDate +
+           ")\n";
+}
+
+}  // namespace tavlesrv

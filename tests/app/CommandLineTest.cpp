@@ -1,0 +1,68 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tavlesrv {
+namespace {
+
+struct ParseCase {
+    std::vector<std::string> arguments;
+    bool help, version, check, windowGiven;
+    std::string windowName;
+    std::vector<std::string> unknown;
+};
+
+TEST(CommandLineTest, ReadsOurOptionsAndNamesOnlyForeignOnes) {
+    const std::vector<ParseCase> cases = {
+        {{}, false, false, false, false, "", {}},
+        // The start-up configuration's and the tool windows' arguments are not ours to refuse.
+        {{"--debug", "-install", "--caption", "T", "--user", "ola"},
+         false,
+         false,
+         false,
+         false,
+         "",
+         {}},
+        {{"test", "-f", "/tmp/fil.txt", "-", "http://x/"}, false, false, false, false, "", {}},
+        // A value is never an option of its own, even when it looks like one.
+        {{"--caption", "--fancy", "--user", "-x"}, false, false, false, false, "", {}},
+        {{"--window", "ftp"}, false, false, false, true, "ftp", {}},
+        {{"--window"}, false, false, false, true, "", {}},
+        {{"--help"}, true, false, false, false, "", {}},
+        {{"-h", "--version", "--check"}, true, true, true, false, "", {}},
+        // Letter case matters, as for every option of the program.
+        {{"--HELP", "-F", "--bogus", "-Install"},
+         false,
+         false,
+         false,
+         false,
+         "",
+         {"--HELP", "-F", "--bogus", "-Install"}},
+    };
+    for (const ParseCase& c : cases) {
+        std::string trace;
+        for (const std::string& argument : c.arguments) trace += argument + " ";
+        SCOPED_TRACE(trace);
+        const ProgramOptions options = ParseProgramOptions(c.arguments);
+        EXPECT_EQ(options.help, c.help);
+        EXPECT_EQ(options.version, c.version);
+        EXPECT_EQ(options.check, c.check);
+        EXPECT_EQ(options.windowGiven, c.windowGiven);
+        EXPECT_EQ(options.windowName, c.windowName);
+        EXPECT_EQ(options.unknown, c.unknown);
+    }
+}
+
+TEST(CommandLineTest, HelpListsEveryToolWindowWithItsSummary) {
+    const std::string help =
+        HelpText("tavlesrv", {{"ftp", "FTP transfer"}, {"a-very-long-window-name", "long"}});
+    EXPECT_EQ(help.rfind("Usage: tavlesrv [OPTION]...\n", 0), 0u);
+    EXPECT_NE(help.find("\n  ftp                FTP transfer\n"), std::string::npos) << help;
+    EXPECT_NE(help.find("\n  a-very-long-window-name long\n"), std::string::npos) << help;
+}
+
+}  // namespace
+}  // namespace tavlesrv
