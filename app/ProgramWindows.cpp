@@ -10,6 +10,8 @@
 #include "ui/TInputForm.h"
 #include "ui/TJaNeiForm.h"
 #include "ui/TOppsettDialog.h"
+#include "ui/TPrintForm.h"
+#include "ui/TPrintSetupForm.h"
 #include "ui/TSelectWindowForm.h"
 
 namespace tavlesrv {
@@ -26,7 +28,8 @@ std::unique_ptr<Window> Hidden(std::unique_ptr<Window> window) {
 }  // namespace
 
 ProgramWindows::ProgramWindows(const DialogContext& programContext,
-                               TfmHTTPServerMain::Options serverOptions) {
+                               TfmHTTPServerMain::Options serverOptions,
+                               std::function<std::string()> logoFile) {
     // Every window asks its questions through the one input window of this list.
     DialogContext context = programContext;
     context.inputForm = [this] { return m_inputForm.get(); };
@@ -41,7 +44,14 @@ ProgramWindows::ProgramWindows(const DialogContext& programContext,
     m_dialogForm = Hidden(std::make_unique<TDialogForm>("DialogForm", context));
     m_dialogSizeableForm =
         Hidden(std::make_unique<TDialogSizeableForm>("DialogSizeableForm", context));
+    TPrintSetupForm::Options printSetup;
+    printSetup.printForm = [this] { return m_printForm.get(); };
+    printSetup.logoFile = logoFile;
+    m_printSetupForm = Hidden(std::make_unique<TPrintSetupForm>(context, std::move(printSetup)));
     m_jaNeiForm = Hidden(std::make_unique<TJaNeiForm>(context.screens));
+    TPrintForm::Options print;
+    print.logoFile = logoFile;
+    m_printForm = Hidden(std::make_unique<TPrintForm>(context, std::move(print)));
     m_selectWindowForm = Hidden(std::make_unique<TSelectWindowForm>(context));
 }
 
@@ -61,6 +71,16 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
          [](ProgramWindows& w) -> QWidget* {
              w.m_oppsettDialog->show();
              return w.m_oppsettDialog.get();
+         }},
+        {{"printsetup", "the print setup (printer, margins, fonts, translation, test print)"},
+         [](ProgramWindows& w) -> QWidget* {
+             w.m_printSetupForm->show();
+             return w.m_printSetupForm.get();
+         }},
+        {{"print", "the print window that serves the print jobs"},
+         [](ProgramWindows& w) -> QWidget* {
+             w.m_printForm->show();
+             return w.m_printForm.get();
          }},
         {{"position", "the window position picker"},
          [](ProgramWindows& w) -> QWidget* {
@@ -86,7 +106,9 @@ QWidget* ProgramWindows::OpenToolWindow(const std::string& name) {
 // Reverse order of creation, the main window last.
 ProgramWindows::~ProgramWindows() {
     m_selectWindowForm.reset();
+    m_printForm.reset();
     m_jaNeiForm.reset();
+    m_printSetupForm.reset();
     m_dialogSizeableForm.reset();
     m_dialogForm.reset();
     m_oppsettDialog.reset();
