@@ -77,8 +77,9 @@ private slots:
                                   [](const QString& k) { return !kSaveOrder.contains(k); }),
                    keys.end());
         QCOMPARE(keys, kSaveOrder);
-        QCOMPARE(m_bench->Setting("Skriver_Index"), QString("-1"));
-        QCOMPARE(m_bench->Setting("DefaultPrinterName"), QString());
+        // No stored index reads as 0: the first printer.
+        QCOMPARE(m_bench->Setting("Skriver_Index"), QString("0"));
+        QCOMPARE(m_bench->Setting("DefaultPrinterName"), QString("Kontor"));
         QCOMPARE(m_bench->Setting("TranselateLang"), QString("uk"));
         QCOMPARE(m_bench->Setting("Skriver_ToppMarg"), QString("0"));
     }
