@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPolygon>
 #include <algorithm>
@@ -237,23 +238,24 @@ int PrintEngine::TextHeight(const QString& text) const {
 
 // Text with its top-left corner at (x, y); a solid brush paints the text's box first, as
 // the printer's text output does.
-void PrintEngine::DrawTextAt(int x, int y, const QString& text) {
+int PrintEngine::DrawTextAt(int x, int y, const QString& text) {
     const QFontMetrics metrics(m_font, m_painter->device());
+    const int width = metrics.horizontalAdvance(text);
     if (m_brush.style() == Qt::SolidPattern && !text.isEmpty())
-        m_painter->fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()),
-                            m_brush.color());
+        m_painter->fillRect(QRect(x, y, width, metrics.height()), m_brush.color());
     m_painter->save();
     m_painter->setPen(m_fontColor);
     m_painter->drawText(QPoint(x, y + metrics.ascent()), text);
     m_painter->restore();
     if (m_textObserver) m_textObserver(x, y, 0, text);
+    return width;
 }
 
 void PrintEngine::PrintAt(int dx, int dy, const QString& text) {
     const QString shown = m_translation.Translate(text);
-    DrawTextAt(MmToDevice(m_x + dx), MmToDevice(m_y + dy), shown);
+    const int width = DrawTextAt(MmToDevice(m_x + dx), MmToDevice(m_y + dy), shown);
     RecomputeLineHeight();
-    m_widestText = std::max(m_widestText, Trunc(TextWidth(shown) / m_scale));
+    m_widestText = std::max(m_widestText, Trunc(width / m_scale));
 }
 
 void PrintEngine::PrintLeft(int indent, const QString& text) { PrintAt(indent + 1, 0, text); }
@@ -287,13 +289,12 @@ void PrintEngine::PrintRotated(int angleTenths, int dx, int dy, const QString& t
     m_widestText = std::max(m_widestText, Trunc(TextWidth(shown) / m_scale));
 }
 
-PrintEngine::WrapBreak PrintEngine::FindWrapBreak(const QString& text, int available) const {
+PrintEngine::WrapBreak PrintEngine::FindWrapBreak(QStringView text, int available) const {
     const int n = static_cast<int>(text.size());
     if (n == 0) return {};
     // The scan measures the first i characters for i = 1, 2, ... and stops at the first i
     // where the width exceeds the room, where i + 1 reaches the text's length, or where the
-    // character after the first i is a line feed. Widths of prefixes only grow, so the first
-    // i that is too wide is found by halving instead of measuring every prefix.
+    // character after the first i is a line feed.
     int limit = std::max(1, n - 1);
     for (int p = 2; p <= n && p - 1 < limit; ++p) {
         if (text[p - 1] == u'\n') {
@@ -301,22 +302,42 @@ PrintEngine::WrapBreak PrintEngine::FindWrapBreak(const QString& text, int avail
             break;
         }
     }
+    // Measuring every beginning of a long paragraph costs too much: the characters' own
+    // advances (kerning is off) say nearly where the width runs out, and the exact width of
+    // the text as drawn decides around that place.
     const QFontMetrics metrics(m_font, m_painter->device());
-    auto width = [&](int count) { return metrics.horizontalAdvance(text.left(count)); };
+    auto exact = [&](int count) { return metrics.horizontalAdvance(text.left(count).toString()); };
+    if (m_advanceFont != m_font) {
+        m_advances.clear();
+        m_advanceFont = m_font;
+    }
+    const QFontMetricsF fine(m_font, m_painter->device());
+    int estimate = 0;
+    double sum = 0;
+    for (int k = 1; k <= limit; ++k) {
+        const char16_t c = text[k - 1].unicode();
+        auto found = m_advances.find(c);
+        if (found == m_advances.end()) found = m_advances.emplace(c, fine.horizontalAdvance(QChar(c))).first;
+        sum += found->second;
+        if (sum > available) {
+            estimate = k;
+            break;
+        }
+    }
     int stop = limit;
     bool overflow = false;
-    if (width(limit) > available) {
-        int lo = 1;
-        int hi = limit;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (width(mid) > available)
-                hi = mid;
-            else
-                lo = mid + 1;
+    if (estimate == 0 && exact(limit) > available) estimate = limit;
+    if (estimate > 0) {
+        int k = estimate;
+        if (exact(k) > available) {
+            while (k > 1 && exact(k - 1) > available) --k;
+            stop = k;
+            overflow = true;
+        } else {
+            while (k < limit && exact(k) <= available) ++k;
+            stop = k;
+            overflow = exact(k) > available;
         }
-        stop = lo;
-        overflow = true;
     }
     int lastSpace = 0;
     for (int p = 1; p <= stop; ++p)
@@ -327,12 +348,15 @@ PrintEngine::WrapBreak PrintEngine::FindWrapBreak(const QString& text, int avail
 
 void PrintEngine::PrintWrapped(int indent, int width, int mode, const QString& text) {
     const int available = width > 0 ? MmToDevice(width) : m_rightPx - MmToDevice(indent) - m_leftPx;
-    QString rest = text;
-    while (!rest.isEmpty() && rest.back() == u' ') rest.chop(1);
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ') --end;
+    const QStringView all = QStringView(text).left(end);
     QString printed;
-    while (!rest.isEmpty()) {
+    qsizetype at = 0;
+    while (at < all.size()) {
+        const QStringView rest = all.mid(at);
         const WrapBreak found = FindWrapBreak(rest, available);
-        const QString line = rest.left(found.length);
+        const QString line = rest.left(found.length).toString();
         if (WouldPassBottom(2)) {
             NewPage();
             PrintPageHeader(m_jobName, true);
@@ -346,7 +370,7 @@ void PrintEngine::PrintWrapped(int indent, int width, int mode, const QString& t
             printed = line;
         PrintLeft(indent, printed);
         NewLine(1);
-        rest.remove(0, line.size());
+        at += line.size();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <string>
 
 #include "base/Clock.h"
@@ -158,13 +159,14 @@ public:
         int length = 0;
         bool overflow = false;
     };
-    WrapBreak FindWrapBreak(const QString& text, int available) const;
+    WrapBreak FindWrapBreak(QStringView text, int available) const;
 
 private:
     void ComputeMarginBox(int extentWidth, int extentHeight);
     void RecomputeLineHeight();
     void ApplyFont();
-    void DrawTextAt(int x, int y, const QString& text);
+    // Returns the text's width in device units.
+    int DrawTextAt(int x, int y, const QString& text);
     void Report(const std::string& message);
     QString CompanyLine() const;
     std::string Setting(const char* key) const;
@@ -210,6 +212,9 @@ private:
     QString m_userTag = QStringLiteral("NNN");
 
     TextObserver m_textObserver;
+    // Advances of single characters in the font they were measured in (line breaking).
+    mutable std::unordered_map<char16_t, double> m_advances;
+    mutable QFont m_advanceFont;
     QImage m_idleSurface;
     std::unique_ptr<QPainter> m_idlePainter;
     QPainter* m_painter = nullptr;

@@ -52,6 +52,7 @@ TPrintSetupForm::TPrintSetupForm(const DialogContext& context, Options options, 
     m_printers = new QComboBox;
     m_printers->setObjectName("Skriver");
     printerColumn->addWidget(m_printers);
+    printerColumn->addSpacing(8);
     auto* standard = Check("StandardSkriver", "Use default printer");
     printerColumn->addWidget(standard);
     auto* landscape = Check("Orientering", "Landscape");
@@ -71,6 +72,7 @@ TPrintSetupForm::TPrintSetupForm(const DialogContext& context, Options options, 
     items->setToolTip("Utskrift av varelinjer");
     items->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     printerColumn->addWidget(items);
+    printerColumn->addStretch(1);
     grid->addLayout(printerColumn, 0, 0, 2, 1);
 
     // Margins.
