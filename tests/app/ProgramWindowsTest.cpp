@@ -26,7 +26,8 @@ namespace {
 
 const QStringList kNames = {"fmHTTPServerMain", "ConfigForm",      "InputForm",
                             "OppsettDialog",    "DialogForm",      "DialogSizeableForm",
-                            "JaNeiForm",        "SelectWindowForm"};
+                            "PrintSetupForm",   "JaNeiForm",       "PrintForm",
+                            "SelectWindowForm"};
 
 QWidget* TopLevel(const QString& name) {
     for (QWidget* widget : QApplication::topLevelWidgets())

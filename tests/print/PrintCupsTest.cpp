@@ -34,6 +34,9 @@ namespace {
 
 bool PortFree(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // Connections of an earlier server linger in TIME_WAIT; cupsd binds over them too.
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -107,6 +110,13 @@ public:
         }
         for (int i = 0; i < 200 && Lp("lpstat -r").find("is running") == std::string::npos; ++i)
             std::this_thread::sleep_for(50ms);
+        // A server that could not take the port has ended; another one may be answering.
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = 0;
+            skipReason = "cupsd ended at start: " + Lp("cat " + r + "/log/error_log");
+            return;
+        }
         Lp("lpadmin -p " + m_queue + " -v cups-pdf:/" + m_queue +
            " -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd -E");
         Lp("lpadmin -d " + m_queue);
@@ -130,7 +140,8 @@ public:
         }
     }
 
-    std::string Server() const { return "127.0.0.1:" + std::to_string(m_port); }
+    // Without a server of its own, a port where nothing listens.
+    std::string Server() const { return "127.0.0.1:" + std::to_string(m_port ? m_port : 33239); }
     const std::string& Queue() const { return m_queue; }
     fs::path Out() const { return m_root / "out"; }
 
@@ -313,8 +324,9 @@ TEST_F(PrintToPrinter, UnknownPrinterFallsBackToTheDefault) {
     ASSERT_EQ(g_cups->Finished(1).size(), 1u);
 }
 
-// Runs last: the server goes away.
-TEST_F(PrintToPrinter, NoPrintServerIsReportedAndNothingBreaks) {
+// Needs no server: it stops the private one (or none was started and the program points at a
+// port where nothing listens).
+TEST(PrintToNoPrinter, NoPrintServerIsReportedAndNothingBreaks) {
     g_cups->Stop();
     PrinterBench bench;
     bool called = false;
@@ -337,7 +349,7 @@ int main(int argc, char** argv) {
     if (!listing) cups.emplace();
     g_cups = cups ? &*cups : nullptr;
     // Before the first CUPS call: the client library reads it once.
-    if (cups && cups->skipReason.empty()) ::setenv("CUPS_SERVER", cups->Server().c_str(), 1);
+    if (cups) ::setenv("CUPS_SERVER", cups->Server().c_str(), 1);
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
