@@ -11,13 +11,16 @@ HeadlessServerEvents::~HeadlessServerEvents() {
 }
 
 void HeadlessServerEvents::ViewLine(std::string line) {
+    bool wasEmpty = false;
     {
         std::lock_guard lock(m_mutex);
         // The log file has every line; the console may lose some when nobody reads it.
         if (m_lines.size() >= kMaxQueued) m_lines.pop_front();
+        wasEmpty = m_lines.empty();
         m_lines.push_back(std::move(line));
     }
-    m_ready.notify_one();
+    // The writer waits only for an empty queue.
+    if (wasEmpty) m_ready.notify_one();
 }
 
 void HeadlessServerEvents::ListenerStateChanged(bool active) {
@@ -33,10 +36,19 @@ void HeadlessServerEvents::WriteLoop(std::stop_token stop) {
     for (;;) {
         m_ready.wait(lock, stop, [this] { return !m_lines.empty(); });
         if (m_lines.empty() && stop.stop_requested()) return;
+        // A moment for more lines to come: under load one wake-up and one write per batch,
+        // not per line.
+        if (!stop.stop_requested())
+            m_ready.wait_for(lock, stop, kGather, [] { return false; });
         std::deque<std::string> lines;
         lines.swap(m_lines);
         lock.unlock();
-        for (const std::string& line : lines) std::fprintf(stdout, "%s\n", line.c_str());
+        std::string text;
+        for (const std::string& line : lines) {
+            text += line;
+            text += '\n';
+        }
+        std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
         lock.lock();
     }

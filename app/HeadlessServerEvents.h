@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -26,6 +27,7 @@ private:
     void WriteLoop(std::stop_token stop);
 
     static constexpr std::size_t kMaxQueued = 10000;
+    static constexpr std::chrono::milliseconds kGather{20};
     std::mutex m_mutex;
     std::condition_variable_any m_ready;
     std::deque<std::string> m_lines;

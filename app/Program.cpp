@@ -131,6 +131,7 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
         TfmHTTPServerMain::Options windowOptions;
         windowOptions.activate = [&server] { return server && server->Activate(); };
         windowOptions.mirror = console.get();
+        windowOptions.headless = headless;
         ProgramWindows windows(context, std::move(windowOptions),
                                [&startup] { return startup.Folders().LogoFile(); });
         TfmHTTPServerMain& window = windows.ServerWindow();

@@ -164,12 +164,13 @@ std::string utf8ToCp1252(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
+        // Runs of ASCII, most of every log line, are copied whole.
+        std::size_t end = pos;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+        out.append(text, pos, end - pos);
+        pos = end;
+        if (pos == text.size()) break;
         const auto byte = static_cast<unsigned char>(text[pos]);
-        if (byte < 0x80) {
-            out += static_cast<char>(byte);
-            ++pos;
-            continue;
-        }
         char32_t cp = 0;
         std::size_t length = DecodeUtf8Sequence(text, pos, cp);
         if (length == 0) {

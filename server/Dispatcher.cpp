@@ -28,6 +28,11 @@ void RunRoute(const std::function<void(RequestContext&)>& route, RequestContext&
 }  // namespace
 
 bool IsSafeStaticPath(const std::string& root, const std::string& document) {
+    return IsSafeStaticPath(root, document, {});
+}
+
+bool IsSafeStaticPath(const std::string& root, const std::string& document,
+                      const std::string& resolvedRoot) {
     // Without a root every file the program can read would be reachable.
     if (root.empty()) return false;
     // Control characters too: no file of ours has them, and the path is logged as it is.
@@ -43,7 +48,7 @@ bool IsSafeStaticPath(const std::string& root, const std::string& document) {
         start = end + 1;
     }
     // A link inside the root may still lead out of it.
-    const std::string realRoot = RealPath(root);
+    const std::string realRoot = resolvedRoot.empty() ? RealPath(root) : resolvedRoot;
     const std::string realFile = RealPath(root + document);
     if (realRoot.empty() || realFile.empty()) return true;  // nothing there to send
     return realFile == realRoot ||
@@ -148,12 +153,20 @@ void Dispatcher::SendPicture(RequestContext& context, const std::string& fileNam
     context.Response.allowNotModified = true;
 }
 
+std::string Dispatcher::ResolvedOnce(std::string& resolved, const std::string& folder) {
+    std::lock_guard lock(m_resolvedMutex);
+    if (resolved.empty() && !folder.empty()) resolved = RealPath(folder);
+    return resolved;
+}
+
 void Dispatcher::ServeStaticFile(RequestContext& context) {
     m_logger.ServerLog(context.RequestNumber, "Forespørsel ferdig.");
     if (!m_state.ServeFiles.load()) return;
     const std::string& raw = context.Request.rawPath;
     const bool escapedNul = raw.find("%00") != std::string::npos;  // decoding drops it
-    if (escapedNul || !IsSafeStaticPath(m_roots.HttpRoot, context.Document)) {
+    if (escapedNul ||
+        !IsSafeStaticPath(m_roots.HttpRoot, context.Document,
+                          ResolvedOnce(m_resolvedHttpRoot, m_roots.HttpRoot))) {
         m_logger.ServerLog(context.RequestNumber,
                            "FEIL: ugyldig filsti avvist: " + LogText(context.Document));
         return;
@@ -162,7 +175,8 @@ void Dispatcher::ServeStaticFile(RequestContext& context) {
     // However the folders overlap, the settings, the certificate, the log and what the
     // server writes for its visitors are never static files.
     PrivateFiles privateFiles{m_privateFiles ? m_privateFiles() : std::vector<std::string>{},
-                              m_roots.DataRoot};
+                              m_roots.DataRoot,
+                              ResolvedOnce(m_resolvedDataFolder, FolderOfRoot(m_roots.DataRoot))};
     privateFiles.files.push_back(m_settings.SettingsFile());
     if (IsPrivateFile(path, privateFiles)) {
         m_logger.ServerLog(context.RequestNumber,

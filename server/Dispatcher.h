@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <functional>
+#include <mutex>
 
 #include "server/HttpMessage.h"
 #include "server/PageFrame.h"
@@ -44,6 +45,9 @@ private:
     void Route(RequestContext& context);
     void SendPicture(RequestContext& context, const std::string& fileName);
     void ServeStaticFile(RequestContext& context);
+    // The resolved form of a root's folder, resolved once it exists: the roots are fixed
+    // for the server's life, and resolving them costs a system call per path component.
+    std::string ResolvedOnce(std::string& resolved, const std::string& folder);
 
     ServerLogger& m_logger;
     ServerState& m_state;
@@ -53,10 +57,16 @@ private:
     DatabaseRoutes m_routes;
     std::function<std::vector<std::string>()> m_privateFiles;
     std::time_t m_started;
+    std::mutex m_resolvedMutex;
+    std::string m_resolvedHttpRoot;
+    std::string m_resolvedDataFolder;
 };
 
 // True when the request path stays inside the root: no ".." segment, backslash or control
 // character (NUL included), and, where it exists, it resolves to a place below the root.
 bool IsSafeStaticPath(const std::string& root, const std::string& document);
+// The same with the root's resolved form given (empty: resolved here).
+bool IsSafeStaticPath(const std::string& root, const std::string& document,
+                      const std::string& resolvedRoot);
 
 }  // namespace tavlesrv

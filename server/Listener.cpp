@@ -360,12 +360,38 @@ private:
         }
         if (header.result() != http::status::not_modified) header.content_length(m_length);
 
+        if (m_sendBody && m_length > 0 && m_length <= kFileChunk && WriteWhole()) return;
         m_serializer.emplace(header);
         ArmTimer(m_run.limits.bodyTimeout);
         http::async_write_header(m_stream, *m_serializer,
                                  [self = Self()](error_code ec, std::size_t) {
                                      self->OnHeaderWritten(ec);
                                  });
+    }
+
+    // A small answer goes out with its head in one write: one system call and one packet
+    // instead of two, and one completion less. False when the file did not give its bytes;
+    // the usual way then tells what went wrong.
+    bool WriteWhole() {
+        if (m_response.body) {
+            m_whole.emplace(std::move(m_header->base()));
+            m_whole->body().assign(m_response.body->data(), m_length);
+        } else {
+            // Regular files only reach here (the sender checks), so a read never blocks for
+            // long.
+            std::string bytes(m_length, '\0');
+            const ssize_t got = ::pread(m_response.file.get(), bytes.data(), bytes.size(),
+                                        static_cast<off_t>(m_first));
+            if (got < 0 || static_cast<std::uint64_t>(got) != m_length) return false;
+            m_whole.emplace(std::move(m_header->base()));
+            m_whole->body() = std::move(bytes);
+        }
+        m_header.reset();
+        ArmTimer(m_run.limits.bodyTimeout);
+        http::async_write(m_stream, *m_whole, [self = Self()](error_code ec, std::size_t) {
+            self->WriteDone(ec);
+        });
+        return true;
     }
 
     void OnHeaderWritten(error_code ec) {
@@ -410,6 +436,7 @@ private:
         m_response = HttpResponse();  // closes the file
         m_serializer.reset();
         m_header.reset();
+        m_whole.reset();
         std::vector<char>().swap(m_chunk);
         if (!ec && m_keepAlive) return ReadRequest();
         Finish();
@@ -469,6 +496,7 @@ private:
     HttpResponse m_response;
     std::optional<http::response<http::empty_body>> m_header;
     std::optional<http::response_serializer<http::empty_body>> m_serializer;
+    std::optional<http::response<http::string_body>> m_whole;
     bool m_sendBody = false;
     std::uint64_t m_first = 0;
     std::uint64_t m_length = 0;

@@ -78,11 +78,30 @@ void PageFile::Discard() {
     m_buffer.clear();
 }
 
+bool PageFile::Replace() {
+    // Swapping the two names puts the new file in place as atomically as a rename over the
+    // old one, without what ext4 does on such a rename: it forces the new file's data out to
+    // the disk at once, costing a disk write per request. The old file then goes under the
+    // temporary name.
+    if (::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_path.c_str(), RENAME_EXCHANGE) ==
+        0) {
+        if (::unlink(m_temporary.c_str()) == 0 || errno == ENOENT) return true;
+        // Something that cannot be replaced (a folder): as a rename over it, the name keeps it.
+        const int code = errno;
+        ::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_path.c_str(), RENAME_EXCHANGE);
+        errno = code == EPERM ? EISDIR : code;
+        return false;
+    }
+    // Nothing there yet, or a file system that cannot swap names.
+    return ::rename(m_temporary.c_str(), m_path.c_str()) == 0;
+}
+
 SendableFile PageFile::Publish(Retention retention) {
     if (m_published) throw FileWriteError(m_path, EALREADY);
     struct stat status {};
-    if (Flush() && (::fstat(m_fd.get(), &status) != 0 || ::lseek(m_fd.get(), 0, SEEK_SET) != 0 ||
-                    ::rename(m_temporary.c_str(), m_path.c_str()) != 0))
+    if (Flush() &&
+        ((retention == Retention::RemoveOnceSent && ::fstat(m_fd.get(), &status) != 0) ||
+         ::lseek(m_fd.get(), 0, SEEK_SET) != 0 || !Replace()))
         Fail(errno);
     if (m_error != 0) {
         // A half-written page is never put in place of a complete one, and an older file of

@@ -51,6 +51,8 @@ public:
 
 private:
     bool Flush();
+    // Puts the temporary file in place of the fixed name; false with errno on failure.
+    bool Replace();
     void Fail(int code);
     void Discard();
 

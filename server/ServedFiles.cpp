@@ -58,7 +58,9 @@ bool IsPrivateFile(const std::string& path, const PrivateFiles& privateFiles) {
     if (root.empty()) return false;
     const std::string folder = FolderOfRoot(root);
     const std::string prefix = root.substr(folder.size());
-    const std::string realFolder = RealPath(folder);
+    const std::string realFolder = privateFiles.resolvedDataFolder.empty()
+                                       ? RealPath(folder)
+                                       : privateFiles.resolvedDataFolder;
     const std::string real = RealPath(path);
     if (!IsInside(real, realFolder) || real == realFolder) return false;
     if (prefix.empty()) return true;

@@ -17,6 +17,7 @@ bool IsServerFileName(std::string_view name);
 struct PrivateFiles {
     std::vector<std::string> files;
     std::string dataRoot;
+    std::string resolvedDataFolder;  // the data root's folder resolved; empty: resolved here
 };
 
 // True when path (as it would be opened) is one of the files, the same file under another

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -102,8 +103,8 @@ void TfmHTTPServerMain::BuildServerLayout() {
     m_logMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_logMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_logMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Old lines leave the view; the log file keeps them all.
-    m_logMemo->setMaximumBlockCount(kViewLineLimit);
+    // Old lines leave the view (TrimView; the log file keeps them all). Not through the
+    // document's block limit: it lays out every line it removes.
     m_logMemo->setUndoRedoEnabled(false);
     QFont memoFont("Segoe UI Light");
     memoFont.setPixelSize(13);
@@ -216,6 +217,17 @@ void TfmHTTPServerMain::showEvent(QShowEvent* event) {
     TDialogSizeableForm::showEvent(event);
     // A window coming back from the task bar is not shown anew.
     if (!event->spontaneous()) FormShow();
+    DrainViewLines();
+}
+
+void TfmHTTPServerMain::changeEvent(QEvent* event) {
+    TDialogSizeableForm::changeEvent(event);
+    // Restored from the task bar: what waited while minimised appears at once.
+    if (event->type() == QEvent::WindowStateChange) DrainViewLines();
+}
+
+bool TfmHTTPServerMain::ViewCanBeSeen() const {
+    return !m_options.headless && isVisible() && !isMinimized();
 }
 
 void TfmHTTPServerMain::FormShow() {
@@ -263,10 +275,13 @@ void TfmHTTPServerMain::SetButtons(bool active, bool listenerChanged) {
 
 void TfmHTTPServerMain::ViewLine(std::string line) {
     if (m_options.mirror) m_options.mirror->ViewLine(line);
+    if (m_options.headless) return;
     m_queue.Push(std::move(line));
 }
 
 void TfmHTTPServerMain::DrainViewLines() {
+    // Unseen, the lines wait in the queue, which keeps the newest and counts the rest.
+    if (!ViewCanBeSeen()) return;
     ServerViewQueue::Batch batch = m_queue.TakeAll();
     if (batch.lines.empty()) return;
     // Only the newest lines the view can keep are built at all; when lines are left out, a
@@ -298,10 +313,17 @@ void TfmHTTPServerMain::DrainViewLines() {
 
 void TfmHTTPServerMain::TrimView() {
     QTextDocument* document = m_logMemo->document();
+    const int excessLines = document->blockCount() - kViewLineLimit;
     const int excess = document->characterCount() - kViewTextLimit;
-    if (excess <= 0) return;
-    // Whole lines from the top, through the one holding the last excess character.
-    const QTextBlock next = document->findBlock(excess - 1).next();
+    if (excess <= 0 && excessLines <= 0) return;
+    // Whole lines from the top: the excess lines, and through the one holding the last
+    // excess character. Found by position, so nothing is laid out on the way.
+    QTextBlock next = excessLines > 0 ? document->findBlockByNumber(excessLines) : QTextBlock();
+    if (excess > 0) {
+        const QTextBlock byText = document->findBlock(excess - 1).next();
+        if (!next.isValid() || (byText.isValid() && byText.position() > next.position()))
+            next = byText;
+    }
     if (!next.isValid()) return;  // never the newest line
     QScrollBar* scroll = m_logMemo->verticalScrollBar();
     const bool atEnd = scroll->value() == scroll->maximum();

@@ -28,7 +28,8 @@ namespace tavlesrv {
 // that a timer on the window thread drains in batches, so no connection thread ever waits
 // for this window. Queue and view are bounded in lines and in text: the view keeps the
 // newest kViewLineLimit lines within kViewTextLimit characters, and says how many lines it
-// left out when it could not keep up.
+// left out when it could not keep up. Lines wait in the queue while nobody can see the view
+// (hidden or minimised): laying out text costs far more than the requests it describes.
 class TfmHTTPServerMain : public TDialogSizeableForm, public ServerEvents {
     Q_OBJECT
 
@@ -54,6 +55,9 @@ public:
         std::function<bool(const QString& question, bool defaultYes)> askYesNo;
         // The settings picture; null: nothing happens.
         std::function<void()> openSettings;
+        // No screen shows this window (the offscreen platform, a service): the view is never
+        // filled; the mirror has the lines.
+        bool headless = false;
     };
 
     TfmHTTPServerMain(const DialogContext& context, Options options, QWidget* parent = nullptr);
@@ -70,8 +74,11 @@ public:
     void EndBySignal();
     bool EndingBySignal() const { return m_endingBySignal; }
 
-    // Appends every waiting view line now; the timer does this every kDrainIntervalMs.
+    // Appends every waiting view line now when the view can be seen; the timer does this
+    // every kDrainIntervalMs.
     void DrainViewLines();
+    // Shown and not minimised.
+    bool ViewCanBeSeen() const;
     // How the view keeps up, since the previous call: lines shown, batches, the largest
     // batch and the longest a line waited until it was in the view.
     struct ViewStatistics {
@@ -107,6 +114,7 @@ protected:
     void SettingsClicked() override;
 
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -123,7 +131,8 @@ private:
     // listenerChanged: the listener has just (not) started, so the address panel follows.
     void SetButtons(bool active, bool listenerChanged = true);
     void ShowErrorBox(const QString& text);
-    // Removes the oldest lines until the view holds at most kViewTextLimit characters.
+    // Removes the oldest lines until the view holds at most kViewLineLimit lines and
+    // kViewTextLimit characters, in one edit.
     void TrimView();
     // Hands the wanted cursor to the window thread.
     void AskForCursor(bool databaseWait);

@@ -103,6 +103,8 @@ private slots:
     void linesFromManyThreadsKeepTheirOrder();
     void viewKeepsTheNewestLines();
     void aFloodOfLongLinesKeepsTheByteBounds();
+    void linesWaitWhileNobodyCanSeeThem();
+    void aHeadlessWindowLeavesTheViewEmpty();
     void errorsAndCursorReachTheWindowThread();
     void closeQuestion_data();
     void closeQuestion();
@@ -262,7 +264,7 @@ void TfmHTTPServerMainTest::viewLineFormat() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
 
-    TfmHTTPServerMain& window = MakeWindow();
+    TfmHTTPServerMain& window = ShowWindow();
     tavlesrv::ServerLogger logger(window, tavlesrv::ProcessLogSink(),
                                   [] { return tavlesrv::DateTime{2026, 4, 6, 9, 5, 7}; });
     logger.ServerLog(number, text.toStdString());
@@ -416,7 +418,7 @@ void TfmHTTPServerMainTest::clearEmptiesOnlyTheView() {
 void TfmHTTPServerMainTest::linesFromManyThreadsKeepTheirOrder() {
     constexpr int kThreads = 8;
     constexpr int kLinesEach = TfmHTTPServerMain::kViewLineLimit / kThreads;
-    TfmHTTPServerMain& window = MakeWindow();
+    TfmHTTPServerMain& window = ShowWindow();
     {
         std::vector<std::jthread> writers;
         for (int t = 0; t < kThreads; ++t)
@@ -438,7 +440,7 @@ void TfmHTTPServerMainTest::linesFromManyThreadsKeepTheirOrder() {
 
 void TfmHTTPServerMainTest::viewKeepsTheNewestLines() {
     constexpr int kLimit = TfmHTTPServerMain::kViewLineLimit;
-    TfmHTTPServerMain& window = MakeWindow();
+    TfmHTTPServerMain& window = ShowWindow();
     // Pushed on the window thread: nothing drains in between, so the queue overflows.
     for (int i = 0; i < kLimit + 1000; ++i) window.ViewLine("line " + std::to_string(i));
     QCOMPARE(window.DroppedViewLines(), 1000u);
@@ -468,7 +470,7 @@ void TfmHTTPServerMainTest::viewKeepsTheNewestLines() {
 // many it left out.
 void TfmHTTPServerMainTest::aFloodOfLongLinesKeepsTheByteBounds() {
     constexpr std::size_t kLineLength = 100 * 1000;
-    TfmHTTPServerMain& window = MakeWindow();
+    TfmHTTPServerMain& window = ShowWindow();
     const auto longLine = [&](int i) {
         const std::string number = "long " + std::to_string(i) + " ";
         return number + std::string(kLineLength - number.size(), 'x');
@@ -500,6 +502,50 @@ void TfmHTTPServerMainTest::aFloodOfLongLinesKeepsTheByteBounds() {
     QCOMPARE(after.filter("linjer blei utelatne").size(), 1);
     for (const QString& line : after)
         QVERIFY(line.contains("linjer blei utelatne") || line.size() == int(kLineLength));
+}
+
+// Laying out lines nobody sees would cost more than the requests they describe: a hidden or
+// minimised window keeps them waiting and shows them in one batch when it can be seen.
+void TfmHTTPServerMainTest::linesWaitWhileNobodyCanSeeThem() {
+    TfmHTTPServerMain& window = MakeWindow();
+    for (int i = 0; i < 3; ++i) window.ViewLine("hidden " + std::to_string(i));
+    window.DrainViewLines();
+    QCOMPARE(ViewLines(), QStringList());
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(ViewLines(), (QStringList{"hidden 0", "hidden 1", "hidden 2"}));
+    QCOMPARE(window.TakeViewStatistics().batches, 1u);
+
+    window.showMinimized();
+    QTRY_VERIFY(window.isMinimized());
+    window.ViewLine("minimised");
+    window.DrainViewLines();
+    QCOMPARE(ViewLines().size(), 3);
+    window.showNormal();
+    QTRY_COMPARE(ViewLines().last(), QString("minimised"));
+    QCOMPARE(window.DroppedViewLines(), 0u);
+}
+
+// On a platform without a screen the console has the lines; the view stays empty.
+void TfmHTTPServerMainTest::aHeadlessWindowLeavesTheViewEmpty() {
+    struct Mirror : tavlesrv::ServerEvents {
+        QStringList lines;
+        void ViewLine(std::string line) override { lines << QString::fromStdString(line); }
+        void ListenerStateChanged(bool) override {}
+        void ShowError(std::string) override {}
+    } mirror;
+    TfmHTTPServerMain::Options options;
+    options.mirror = &mirror;
+    options.headless = true;
+    TfmHTTPServerMain window(m_bench->Context(), std::move(options));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.ViewLine("only on the console");
+    window.DrainViewLines();
+    QCOMPARE(mirror.lines, QStringList{"only on the console"});
+    QCOMPARE(window.findChild<QPlainTextEdit*>("LogMemo")->toPlainText(), QString());
+    QCOMPARE(window.DroppedViewLines(), 0u);
 }
 
 void TfmHTTPServerMainTest::errorsAndCursorReachTheWindowThread() {
