@@ -186,7 +186,13 @@ int PrintEngine::PageWidthMm() const {
 
 void PrintEngine::ApplyFont() {
     m_font = PrintFont(m_fontName, m_fontPoints, m_bold);
+    m_metrics.reset();
     if (m_painter) m_painter->setFont(m_font);
+}
+
+const QFontMetrics& PrintEngine::Metrics() const {
+    if (!m_metrics) m_metrics.emplace(m_font, m_painter->device());
+    return *m_metrics;
 }
 
 void PrintEngine::RecomputeLineHeight() { m_lineHeight = Trunc(TextHeight(kSample) / m_scale) + 1; }
@@ -226,12 +232,12 @@ void PrintEngine::SetBrush(const QBrush& brush) {
 }
 
 int PrintEngine::TextWidth(const QString& text) const {
-    return QFontMetrics(m_font, m_painter->device()).horizontalAdvance(text);
+    return Metrics().horizontalAdvance(text);
 }
 
 int PrintEngine::TextHeight(const QString& text) const {
     (void)text;  // the height of a line of the font, whatever its characters
-    return QFontMetrics(m_font, m_painter->device()).height();
+    return Metrics().height();
 }
 
 // ---------------------------------------------------------------- text
@@ -239,7 +245,7 @@ int PrintEngine::TextHeight(const QString& text) const {
 // Text with its top-left corner at (x, y); a solid brush paints the text's box first, as
 // the printer's text output does.
 int PrintEngine::DrawTextAt(int x, int y, const QString& text) {
-    const QFontMetrics metrics(m_font, m_painter->device());
+    const QFontMetrics& metrics = Metrics();
     const int width = metrics.horizontalAdvance(text);
     if (m_brush.style() == Qt::SolidPattern && !text.isEmpty())
         m_painter->fillRect(QRect(x, y, width, metrics.height()), m_brush.color());
@@ -273,7 +279,7 @@ void PrintEngine::PrintListLine(const QString& text) {
 
 void PrintEngine::PrintRotated(int angleTenths, int dx, int dy, const QString& text) {
     const QString shown = m_translation.Translate(text);
-    const QFontMetrics metrics(m_font, m_painter->device());
+    const QFontMetrics& metrics = Metrics();
     m_painter->save();
     m_painter->translate(MmToDevice(m_x + dx), MmToDevice(m_y + dy));
     m_painter->rotate(-angleTenths / 10.0);  // counter-clockwise on the page
@@ -305,7 +311,7 @@ PrintEngine::WrapBreak PrintEngine::FindWrapBreak(QStringView text, int availabl
     // Measuring every beginning of a long paragraph costs too much: the characters' own
     // advances (kerning is off) say nearly where the width runs out, and the exact width of
     // the text as drawn decides around that place.
-    const QFontMetrics metrics(m_font, m_painter->device());
+    const QFontMetrics& metrics = Metrics();
     auto exact = [&](int count) { return metrics.horizontalAdvance(text.left(count).toString()); };
     if (m_advanceFont != m_font) {
         m_advances.clear();

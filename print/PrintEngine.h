@@ -2,12 +2,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QSizeF>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <string>
 
@@ -165,6 +167,8 @@ private:
     void ComputeMarginBox(int extentWidth, int extentHeight);
     void RecomputeLineHeight();
     void ApplyFont();
+    // The current font measured on the current canvas (made anew when either changes).
+    const QFontMetrics& Metrics() const;
     // Returns the text's width in device units.
     int DrawTextAt(int x, int y, const QString& text);
     void Report(const std::string& message);
@@ -215,6 +219,7 @@ private:
     // Advances of single characters in the font they were measured in (line breaking).
     mutable std::unordered_map<char16_t, double> m_advances;
     mutable QFont m_advanceFont;
+    mutable std::optional<QFontMetrics> m_metrics;
     QImage m_idleSurface;
     std::unique_ptr<QPainter> m_idlePainter;
     QPainter* m_painter = nullptr;
