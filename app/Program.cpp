@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "app/ProgramWindows.h"
 #include "base/Clock.h"
 #include "base/StringUtils.h"
+#include "server/ConfigurationCheck.h"
 #include "server/DocumentServer.h"
 #include "server/PackageSqlUnit.h"
 #include "settings/StartupConfiguration.h"
@@ -73,6 +75,31 @@ bool IsToolWindowName(const std::string& name) {
     return false;
 }
 
+// --check: the settings read by the start-up configuration as a start reads them, but
+// read-only; no window, no listener, nothing written.
+int RunConfigurationCheck(int argc, char* argv[]) {
+    using namespace tavlesrv;
+    StartupOptions options;
+    options.arguments.assign(argv + 1, argv + argc);
+    options.programPath = ProgramPath(argv[0]);
+    options.logFlushInterval = std::chrono::milliseconds(0);
+    options.readOnly = true;
+    StartupConfiguration startup(std::move(options));
+    ConfigurationCheck check(startup.Settings(), startup.Folders(), startup.GetLog());
+    const std::vector<CheckFinding> findings = check.Run();
+    std::size_t failures = 0;
+    for (const CheckFinding& finding : findings) {
+        std::printf("%s\n", finding.Line().c_str());
+        if (finding.kind == CheckFinding::Kind::Failure) ++failures;
+    }
+    if (failures == 0)
+        std::printf("Kontrollen fann ingen feil.\n");
+    else
+        std::printf("Kontrollen fann %zu feil.\n", failures);
+    std::fflush(stdout);
+    return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 namespace tavlesrv {
@@ -96,6 +123,7 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
                      programOptions.windowName.c_str());
         return 2;
     }
+    if (programOptions.check) return RunConfigurationCheck(argc, argv);
 
     const sigset_t endSignals = BlockEndSignals();
     RaiseDescriptorLimit();

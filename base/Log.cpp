@@ -106,6 +106,7 @@ void Log::ClearLog() {
     }
     // The file now holds nothing worth keeping; it is replaced on the next write.
     m_rewrite = true;
+    m_rotationLine.clear();
     m_fileChecked = true;
     WritePending();
 }
@@ -144,6 +145,10 @@ bool Log::WritePending() {
     }
 
     const std::string path = LogFileName();
+    // A cleared log replaces the file whatever its size.
+    const bool cleared = m_rewrite;
+    if (!cleared && RotateIfFull(path, bytes.size())) m_fileChecked = true;
+    if (!m_rotationLine.empty()) bytes = m_rotationLine + bytes;
     if (!m_fileChecked) {
         // Once per run: old content with other line ends is brought to the CR LF form.
         std::string old;
@@ -162,6 +167,7 @@ bool Log::WritePending() {
                file.valid()) {
         written = !WriteAll(file.get(), bytes) && ::close(file.release()) == 0;
     }
+    if (written) m_rotationLine.clear();
     if (!written) {
         // Keep the lines for the next attempt; an old-content prefix is read again then.
         std::lock_guard lock(m_mutex);
@@ -176,6 +182,40 @@ bool Log::WritePending() {
     }
     m_fileChecked = true;
     m_rewrite = false;
+    return true;
+}
+
+// Called with m_fileMutex held. Moves a file that adding would take past the rotation size
+// to "<name>.1" and prepares the new file's first line; true when it did.
+bool Log::RotateIfFull(const std::string& path, std::size_t adding) {
+    if (m_options.rotateBytes == 0) return false;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || info.st_size == 0) return false;
+    const auto size = static_cast<std::uintmax_t>(info.st_size);
+    if (size + adding <= m_options.rotateBytes) return false;
+    const std::string rotated = path + ".1";
+    const std::string oldName = path.substr(path.find_last_of('/') + 1) + ".1";
+    if (::rename(path.c_str(), rotated.c_str()) != 0) {
+        // Keep appending rather than lose lines; the next write tries again.
+        const int code = errno;
+        if (m_rotationFailureReported) return false;
+        m_rotationFailureReported = true;
+        std::lock_guard lock(m_mutex);
+        if (m_pending.size() < m_options.maxPendingLines)
+            m_pending.push_front(Stamp() + " FEIL: loggfilen kunne ikke flyttes til " + oldName +
+                                 "  (" + std::to_string(code) + ")");
+        return false;
+    }
+    // The new file keeps the mode the administrator gave the old one.
+    if (UniqueFd fresh{::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kNewLogMode)};
+        fresh.valid())
+        ::fchmod(fresh.get(), info.st_mode & 07777);
+    const std::uintmax_t megabytes = m_options.rotateBytes / (1024 * 1024);
+    const std::string limit = megabytes > 0 ? std::to_string(megabytes) + " MB"
+                                            : std::to_string(m_options.rotateBytes) + " byte";
+    m_rotationLine = utf8ToCp1252(Stamp() + " LOGGFIL ROTERT: loggfilen passerte " + limit +
+                                  "; de eldre linjene er i " + oldName + ".") +
+                     "\r\n";
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -22,9 +23,13 @@ namespace tavlesrv {
 // Conceptually the log is the file's content at start plus every line since. Instead of
 // holding all of it in memory and writing it once at exit, new lines are appended to the
 // file every few seconds, so a crash loses seconds, not the day, and memory stays bounded.
-// After a normal exit the file holds exactly the same lines.
+// After a normal exit the file holds exactly the same lines. A file that grows past the
+// rotation size is moved aside once, so the log never fills the disk.
 class Log {
 public:
+    // Big enough for weeks of a busy server, small enough for any disk.
+    static constexpr std::uintmax_t kRotateBytes = 50ull * 1024 * 1024;
+
     struct Options {
         Clock clock = SystemClock();
         // The folder registered as "log", ending in "/"; asked once.
@@ -37,6 +42,9 @@ public:
         std::size_t eagerFlushLines = 8192;
         // Lines kept while the file cannot be written; the oldest go first.
         std::size_t maxPendingLines = 200000;
+        // A write that would take the file past this size first renames it to
+        // "<name>.1" (replacing an older one) and starts a new file; 0: never.
+        std::uintmax_t rotateBytes = kRotateBytes;
     };
 
     explicit Log(Options options);
@@ -70,6 +78,7 @@ public:
 private:
     void FlushLoop(std::stop_token stop);
     bool WritePending();
+    bool RotateIfFull(const std::string& path, std::size_t adding);
     std::string Stamp();
 
     Options m_options;
@@ -86,6 +95,8 @@ private:
     bool m_rewrite = false;      // the file must be replaced, not appended to
     std::once_flag m_nameOnce;
     std::string m_fileName;
+    std::string m_rotationLine;  // the first line of a new file after a rotation, until written
+    bool m_rotationFailureReported = false;
 
     std::condition_variable_any m_wake;  // waited on with m_mutex
     std::jthread m_flusher;

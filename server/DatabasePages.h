@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "server/DatabaseSession.h"
 #include "server/Dispatcher.h"
@@ -38,6 +39,11 @@ std::string DocumentPathRow(const MySqlResult& row);
 
 // The table holding a document's data.
 std::string BlobTableName(std::int32_t id, const DocumentStorage& storage);
+
+// Every table the pages read, the document data tables as the storage flags place them for
+// documents up to highestDocumentId.
+std::vector<std::string> PageTables(const DocumentStorage& storage,
+                                    std::int32_t highestDocumentId);
 
 // The dispatcher's database routes over these builders.
 DatabaseRoutes MakeDatabaseRoutes(DatabasePages& pages);

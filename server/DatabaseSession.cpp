@@ -5,20 +5,28 @@
 
 namespace tavlesrv {
 
+DatabaseAccount ReadDatabaseAccount(SettingsStore& settings) {
+    DatabaseAccount account;
+    // One state of the store for the six reads; the section switch is this thread's own.
+    const SettingsSectionGuard section(settings, "FIRMA_SQL");
+    account.user = settings.GetSetting("Username");
+    account.password = UnscramblePassword(settings.GetSetting("Password"));
+    account.database = settings.GetSetting("Database");
+    account.host = settings.GetSetting("Servername");
+    account.storage.SplitDocumentBlob = settings.GetSettingBool("Split_Document_Blob");
+    account.storage.UseDocumentBlob = settings.GetSettingBool("Use_Document_Blob");
+    return account;
+}
+
 DatabaseSession::DatabaseSession(RequestContext& context, ServerLogger& logger,
                                  SettingsStore& settings)
     : m_logger(logger) {
-    std::string user, password;
-    {
-        // One state of the store for the six reads; the section switch is this thread's own.
-        const SettingsSectionGuard section(settings, "FIRMA_SQL");
-        user = settings.GetSetting("Username");
-        password = UnscramblePassword(settings.GetSetting("Password"));
-        m_database = settings.GetSetting("Database");
-        m_host = settings.GetSetting("Servername");
-        m_storage.SplitDocumentBlob = settings.GetSettingBool("Split_Document_Blob");
-        m_storage.UseDocumentBlob = settings.GetSettingBool("Use_Document_Blob");
-    }
+    DatabaseAccount account = ReadDatabaseAccount(settings);
+    const std::string user = std::move(account.user);
+    const std::string password = std::move(account.password);
+    m_database = std::move(account.database);
+    m_host = std::move(account.host);
+    m_storage = account.storage;
     const std::string who = m_host + " database: " + m_database + " brukar: " + user;
     // A stop of the listener cancels this request's database calls.
     m_connection.SetCancelRegistry(context.Request.databaseCalls);

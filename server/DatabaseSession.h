@@ -16,6 +16,16 @@ struct DocumentStorage {
     bool UseDocumentBlob = false;
 };
 
+// The database account as the settings give it (FIRMA_SQL), the password unscrambled.
+struct DatabaseAccount {
+    std::string host;
+    std::string database;
+    std::string user;
+    std::string password;
+    DocumentStorage storage;
+};
+DatabaseAccount ReadDatabaseAccount(SettingsStore& settings);
+
 // One request's own database connection, from the account in FIRMA_SQL: opened on
 // construction (OpenDatabaseSession), closed on every way out (CloseDatabaseSession).
 // Never throws while opening; a failed connect is logged and the first query raises the

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "server/DatabasePages.h"
@@ -38,12 +39,26 @@ std::string CopyPath(const std::string& dataRoot, std::string_view name, std::in
     return IsFreeForCopy(fallback) ? fallback : std::string();
 }
 
+// Ids per table of a split document data store.
+constexpr std::int32_t kBlobTableIds = 5000;
+
 }  // namespace
 
 std::string BlobTableName(std::int32_t id, const DocumentStorage& storage) {
     if (!storage.UseDocumentBlob) return "document";
-    if (!storage.SplitDocumentBlob || id < 5000) return "document_blob";
-    return "document_blob_" + std::to_string(id / 5000);
+    if (!storage.SplitDocumentBlob || id < kBlobTableIds) return "document_blob";
+    return "document_blob_" + std::to_string(id / kBlobTableIds);
+}
+
+std::vector<std::string> PageTables(const DocumentStorage& storage,
+                                    std::int32_t highestDocumentId) {
+    std::vector<std::string> tables = {"document", "product", "contact"};
+    // One data table per block of ids; the first block's table also stands for no documents.
+    for (std::int32_t id = 0; id <= std::max(highestDocumentId, 0); id += kBlobTableIds) {
+        const std::string table = BlobTableName(id, storage);
+        if (std::find(tables.begin(), tables.end(), table) == tables.end()) tables.push_back(table);
+    }
+    return tables;
 }
 
 void DeliverDocument(RequestContext& context, DatabasePages& pages) {

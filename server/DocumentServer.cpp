@@ -1,8 +1,5 @@
 #include "server/DocumentServer.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -37,14 +34,9 @@ bool DocumentServer::Activate() {
 }
 
 void DocumentServer::WarnAboutOverlappingRoots() {
-    char cwd[PATH_MAX];
-    const std::vector<RootOverlapCandidate> candidates = {
-        {"arbeidsmappa", ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string()},
-        {"datamappa", FolderOfRoot(m_roots.DataRoot)},
-        {"innstillingsmappa", FolderOfRoot(m_settings.SettingsFile())},
-        {"loggmappa", FolderOfRoot(m_log.LogFileName())},
-    };
-    const std::vector<std::string> found = OverlappingRoots(m_roots.HttpRoot, candidates);
+    const std::vector<std::string> found = OverlappingRoots(
+        m_roots.HttpRoot,
+        OwnFolders(m_roots.DataRoot, m_settings.SettingsFile(), m_log.LogFileName()));
     if (found.empty()) return;
     std::string list;
     for (const std::string& item : found) list += (list.empty() ? "" : ", ") + item;

@@ -11,6 +11,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cerrno>
 #include <stdexcept>
 #include <thread>
 
@@ -535,9 +536,13 @@ Listener::Run::~Run() {
     io.reset();
 }
 
-void Listener::Run::Bind(const Binding& binding) {
+namespace {
+
+// Opens, binds and listens as the activation does; throws BindingError with the operator's
+// text when the binding cannot be used.
+void OpenAcceptor(tcp::acceptor& socket, const Binding& binding) {
     if (binding.port < 0 || binding.port > 65535)
-        throw std::runtime_error("Ugyldig port " + std::to_string(binding.port));
+        throw BindingError("Ugyldig port " + std::to_string(binding.port), EINVAL);
     error_code ec;
     net::ip::address address;
     const bool everywhere = binding.address.empty();
@@ -545,27 +550,39 @@ void Listener::Run::Bind(const Binding& binding) {
         address = net::ip::address_v6::any();
     } else {
         address = net::ip::make_address(binding.address, ec);
-        if (ec) throw std::runtime_error("Ugyldig IP-adresse: " + binding.address);
+        if (ec) throw BindingError("Ugyldig IP-adresse: " + binding.address, EINVAL);
     }
-    auto acceptor = std::make_unique<Acceptor>(*io);
-    acceptor->tls = binding.tls;
     tcp::endpoint endpoint(address, static_cast<std::uint16_t>(binding.port));
-    acceptor->socket.open(endpoint.protocol(), ec);
+    socket.open(endpoint.protocol(), ec);
     if (ec && everywhere) {
         // No IPv6 on this machine: every IPv4 address then.
         endpoint =
             tcp::endpoint(net::ip::address_v4::any(), static_cast<std::uint16_t>(binding.port));
-        acceptor->socket.open(endpoint.protocol(), ec);
+        socket.open(endpoint.protocol(), ec);
     }
     if (!ec && endpoint.protocol() == tcp::v6())
-        acceptor->socket.set_option(net::ip::v6_only(!everywhere), ec);
-    if (!ec) acceptor->socket.set_option(tcp::acceptor::reuse_address(true), ec);
-    if (!ec) acceptor->socket.bind(endpoint, ec);
-    if (!ec) acceptor->socket.listen(net::socket_base::max_listen_connections, ec);
+        socket.set_option(net::ip::v6_only(!everywhere), ec);
+    if (!ec) socket.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) socket.bind(endpoint, ec);
+    if (!ec) socket.listen(net::socket_base::max_listen_connections, ec);
     if (ec)
-        throw std::runtime_error("Kan ikkje opne " +
-                                 (everywhere ? std::string("*") : binding.address) + ":" +
-                                 std::to_string(binding.port) + ": " + ec.message());
+        throw BindingError("Kan ikkje opne " + (everywhere ? std::string("*") : binding.address) +
+                               ":" + std::to_string(binding.port) + ": " + ec.message(),
+                           ec.value());
+}
+
+}  // namespace
+
+void ProbeBinding(const Binding& binding) {
+    net::io_context io;
+    tcp::acceptor socket(io);
+    OpenAcceptor(socket, binding);
+}
+
+void Listener::Run::Bind(const Binding& binding) {
+    auto acceptor = std::make_unique<Acceptor>(*io);
+    acceptor->tls = binding.tls;
+    OpenAcceptor(acceptor->socket, binding);
     acceptor->port = acceptor->socket.local_endpoint().port();
     acceptors.push_back(std::move(acceptor));
 }

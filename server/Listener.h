@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,21 @@ struct ListenerLimits {
 // The connection cap a descriptor limit allows: what is left after the descriptors the
 // program and the workers (database socket, files) need.
 std::size_t ConnectionCapFor(std::size_t descriptorLimit, std::size_t workers);
+
+// A binding that cannot be opened: the operator's text and the system's error number
+// (EINVAL for an address or port that is not one).
+class BindingError : public std::runtime_error {
+public:
+    BindingError(const std::string& text, int code) : std::runtime_error(text), m_code(code) {}
+    int Code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// Opens the binding's socket exactly as an activation would and closes it again at once;
+// throws BindingError with the activation's text when it cannot be opened.
+void ProbeBinding(const Binding& binding);
 
 using RequestHandler = std::function<HttpResponse(const HttpRequest&)>;
 

@@ -1,9 +1,22 @@
 #include "server/ListenerActivation.h"
 
 #include <exception>
+#include <mutex>
 #include <string>
 
 namespace tavlesrv {
+
+std::vector<Binding> ReadBindings(const SettingsStore& settings) {
+    // One state of the store for all the reads.
+    std::lock_guard lock(settings);
+    std::vector<Binding> bindings;
+    bindings.push_back({settings.GetSetting("Doc_HTTP_Server_IP"),
+                        settings.GetSettingInt("Doc_HTTP_Server_PORT"), false});
+    const int tlsPort = settings.GetSettingInt("Doc_HTTP_Server_PORT_SSL");
+    if (settings.GetSettingBool("Doc_HTTP_UseSSL") && tlsPort > 0)
+        bindings.push_back({settings.GetSetting("Doc_HTTP_Server_IP_SSL"), tlsPort, true});
+    return bindings;
+}
 
 ListenerActivation::ListenerActivation(Listener& listener, ServerLogger& logger, ServerState& state,
                                        SettingsStore& settings, Log& log, TlsSettings tls)
@@ -33,17 +46,10 @@ bool ListenerActivation::StartListener() {
         Stop("Zodizudaravaren er ikkje lengre aktiv.");
     }
 
-    std::vector<Binding> bindings;
-    const int port = m_settings.GetSettingInt("Doc_HTTP_Server_PORT");
-    bindings.push_back({m_settings.GetSetting("Doc_HTTP_Server_IP"), port, false});
-    m_logger.ServerLog(0, "Legg til binding til IP-adresse " + bindings.back().address + ", port " +
-                              std::to_string(port));
-    const int tlsPort = m_settings.GetSettingInt("Doc_HTTP_Server_PORT_SSL");
-    if (m_settings.GetSettingBool("Doc_HTTP_UseSSL") && tlsPort > 0) {
-        bindings.push_back({m_settings.GetSetting("Doc_HTTP_Server_IP_SSL"), tlsPort, true});
-        m_logger.ServerLog(0, "Legg til binding til IP-adresse " + bindings.back().address +
-                                  ", port " + std::to_string(tlsPort));
-    }
+    const std::vector<Binding> bindings = ReadBindings(m_settings);
+    for (const Binding& binding : bindings)
+        m_logger.ServerLog(0, "Legg til binding til IP-adresse " + binding.address + ", port " +
+                                  std::to_string(binding.port));
     m_state.ServeFiles = m_settings.GetSettingBool("Doc_HTTP_Server_serve_files");
     m_logger.ServerLog(0, "Startar dokumenttenaren...");
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "server/Listener.h"
 #include "server/ServerLog.h"
 #include "server/ServerState.h"
@@ -7,6 +9,10 @@
 #include "settings/SettingsStore.h"
 
 namespace tavlesrv {
+
+// The bindings an activation makes, from the current section of the settings: the plain one,
+// then the TLS one when HTTPS is on and its port is above 0.
+std::vector<Binding> ReadBindings(const SettingsStore& settings);
 
 // Starts, restarts and stops the listener from the settings, read anew at every call, and
 // leaves the window's buttons showing the listener's real state. Runs on the window thread.

@@ -1,6 +1,7 @@
 #include "server/ServedFiles.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <climits>
@@ -66,6 +67,18 @@ bool IsPrivateFile(const std::string& path, const PrivateFiles& privateFiles) {
     if (prefix.empty()) return true;
     const std::size_t start = realFolder == "/" ? 1 : realFolder.size() + 1;
     return real.compare(start, prefix.size(), prefix) == 0;
+}
+
+std::vector<RootOverlapCandidate> OwnFolders(const std::string& dataRoot,
+                                             const std::string& settingsFile,
+                                             const std::string& logFile) {
+    char cwd[PATH_MAX];
+    return {
+        {"arbeidsmappa", ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string()},
+        {"datamappa", FolderOfRoot(dataRoot)},
+        {"innstillingsmappa", FolderOfRoot(settingsFile)},
+        {"loggmappa", FolderOfRoot(logFile)},
+    };
 }
 
 std::vector<std::string> OverlappingRoots(const std::string& httpRoot,

@@ -30,6 +30,12 @@ struct RootOverlapCandidate {
     std::string folder;  // as configured
 };
 
+// The folders of the program's own files, by the operator's name for them: the working
+// folder (certificate), the data root, the settings file's and the log file's folders.
+std::vector<RootOverlapCandidate> OwnFolders(const std::string& dataRoot,
+                                             const std::string& settingsFile,
+                                             const std::string& logFile);
+
 // The candidates that lie in or are the HTTP root; empty when the root is empty or missing.
 std::vector<std::string> OverlappingRoots(const std::string& httpRoot,
                                           const std::vector<RootOverlapCandidate>& candidates);

@@ -74,9 +74,10 @@ std::string FolderRegistry::FolderPath(std::string_view name) {
 
     std::string folder = m_environment.expandPlaceholders(m_store.GetSetting(key));
     if (folder.empty() || !IsFolder(folder)) {
-        CreateWithParents(m_environment.makerFolder());
+        const bool create = !m_store.WritesNothing();
+        if (create) CreateWithParents(m_environment.makerFolder());
         const DefaultFolder fallback = DefaultFor(name);
-        if (!IsFolder(fallback.path)) {
+        if (create && !IsFolder(fallback.path)) {
             CreateWithParents(fallback.path);
             // A new thumbnail folder gets its own sub-folder for the small pictures.
             if (EqualsIgnoreCase(name, "tmp\\tumb")) CreateWithParents(fallback.path + "tumb/");

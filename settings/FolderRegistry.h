@@ -16,7 +16,8 @@ public:
     FolderRegistry(SettingsStore& store, const Environment& environment, LogSink log);
 
     // The folder's path ending in "/", created with a default under the maker's folder when
-    // the recorded one is missing. Flushes the settings file, so callers keep the result.
+    // the recorded one is missing (in a read-only run only named). Flushes the settings file,
+    // so callers keep the result.
     std::string FolderPath(std::string_view name);
     // Records a path (a trailing "/" added to a non-empty path); does not flush.
     void SetFolderPath(std::string_view name, std::string path);

@@ -121,10 +121,17 @@ void SettingsStore::OpenSettings(const std::string& path) {
     }
     m_encoding = detectEncoding(bytes);
     std::string text = decodeFile(bytes, m_encoding);
+    m_fileRead = !error;
     if (!error && !IsSettingsText(text)) {
         // A damaged or foreign file: keep its bytes aside before anything overwrites it, and
         // go on as with a new file.
-        SetAsideBadFile(path, bytes);
+        m_fileRead = false;
+        if (m_context.readOnly) {
+            m_unreadable = true;
+            Report("FEIL: innstillingsfilen " + path + " er ikke lesbar tekst (binært innhold)");
+        } else {
+            SetAsideBadFile(path, bytes);
+        }
         text.clear();
         m_encoding = FileEncoding::Windows1252;
         exists = false;
@@ -220,7 +227,8 @@ void SettingsStore::StampAndCheck(bool newFile) {
     if (newFile && m_seededFiles.insert(m_settingsFile).second) {
         for (const SettingDefault& setting : FirstRunDefaults(m_context.timeSeparator))
             PutSetting(setting.key, setting.value);
-        if (!ShutdownPending() && m_context.onFirstRun) m_context.onFirstRun();
+        if (!ShutdownPending() && !m_context.readOnly && m_context.onFirstRun)
+            m_context.onFirstRun();
     }
 }
 
@@ -265,6 +273,7 @@ bool SettingsStore::IsReadOnly() const {
 
 bool SettingsStore::UpdateFile(bool quiet) {
     std::lock_guard lock(m_mutex);
+    if (m_context.readOnly) return false;
     if (m_unreadable) {
         if (!quiet)
             Report("FEIL: innstillingsfilen " + m_settingsFile +
@@ -288,6 +297,16 @@ bool SettingsStore::UpdateFile(bool quiet) {
         return false;
     }
     return true;
+}
+
+bool SettingsStore::Unreadable() const {
+    std::lock_guard lock(m_mutex);
+    return m_unreadable;
+}
+
+bool SettingsStore::FileWasRead() const {
+    std::lock_guard lock(m_mutex);
+    return m_fileRead;
 }
 
 void SettingsStore::SelectSection(std::string_view section) { SectionOfThread(m_id) = section; }

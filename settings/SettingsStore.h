@@ -29,6 +29,9 @@ struct SettingsContext {
     char timeSeparator = ':';                  // for the clock-time defaults of a new file
     std::function<void()> onFirstRun;          // places the desktop launcher
     LogSink log;                               // failed flushes and unreadable files
+    // Reads as always but writes nothing: no flush, no copy of a damaged file, no first-run
+    // launcher (a configuration check).
+    bool readOnly = false;
 };
 
 // The process-wide owner of the settings file: an in-memory copy with typed reads and
@@ -98,6 +101,14 @@ public:
     // The file is marked read-only (no write permission bit at all).
     bool IsReadOnly() const;
 
+    // The file exists but could not be read, or is not text: it is never written over.
+    bool Unreadable() const;
+    // The file exists and was read (as text).
+    bool FileWasRead() const;
+    // A read-only run (SettingsContext::readOnly): the program's files and folders stay as
+    // they are.
+    bool WritesNothing() const { return m_context.readOnly; }
+
     // The parsed integer form of a settings value; nullopt-like false when not an integer.
     static bool ParseInteger(std::string_view text, int& result);
 
@@ -120,6 +131,7 @@ private:
     IniDocument m_document;
     FileEncoding m_encoding = FileEncoding::Windows1252;
     bool m_unreadable = false;  // the file exists but could not be read: never overwrite it
+    bool m_fileRead = false;
     bool m_readOnlyReported = false;
     std::string m_settingsFile = "solbrekk.ini";
     std::string m_settingsFolder = "../etc/";

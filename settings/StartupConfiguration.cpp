@@ -104,6 +104,7 @@ StartupConfiguration::StartupConfiguration(StartupOptions options) : m_options(s
     context.programPath = m_options.programPath;
     context.screens = m_options.screens;
     context.timeSeparator = TimeSeparator();
+    context.readOnly = m_options.readOnly;
     context.onFirstRun = [this] {
         CreateDesktopShortcut(DesktopFolder(*m_environment), m_options.programPath);
     };
@@ -122,7 +123,7 @@ StartupConfiguration::StartupConfiguration(StartupOptions options) : m_options(s
     m_log->MarkStartTrace("hs_reg_Stop");
     if (m_options.setDialogPalette) m_options.setDialogPalette();
     SetUpLog();
-    if (m_commandLine.install) CreateFolderTree();
+    if (m_commandLine.install && !m_options.readOnly) CreateFolderTree();
     if (!m_log->VerboseLogging())
         m_log->SetVerboseLogging(m_store->GetSettingBool("VerboseLogging"));
 
@@ -146,7 +147,7 @@ void StartupConfiguration::ChooseSettingsFile() {
     if (!fs::is_directory(folder, error)) {
         folder = etcFolder;
         // A folder that cannot be made leaves an empty store whose flushes fail.
-        fs::create_directories(folder, error);
+        if (!m_options.readOnly) fs::create_directories(folder, error);
     }
     std::lock_guard lock(*m_store);
     m_store->OpenSettings(fs::absolute(folder + kSettingsFileName, error).string());
@@ -160,8 +161,9 @@ void StartupConfiguration::ChooseSettingsFile() {
 }
 
 void StartupConfiguration::SetUpLog() {
-    m_log->SetLogToFile(m_store->GetSettingBool("LogToFile"));
-    if (m_store->GetSettingBool("ClearLogFileOnStartup")) m_log->ClearLog();
+    // A read-only run keeps the log off: nothing is written to its file.
+    m_log->SetLogToFile(!m_options.readOnly && m_store->GetSettingBool("LogToFile"));
+    if (!m_options.readOnly && m_store->GetSettingBool("ClearLogFileOnStartup")) m_log->ClearLog();
     m_logReady = true;
     for (const std::string& line : m_startupProblems) m_log->LogLine(line);
     // Finding the log file registers the log folder. Its old lines stay in the file and
@@ -205,6 +207,7 @@ void StartupConfiguration::CleanUpAtExit() {
 void StartupConfiguration::Finish() {
     if (m_finished) return;
     m_finished = true;
+    if (m_options.readOnly) return;
     bool saved = false;
     {
         std::lock_guard lock(*m_store);

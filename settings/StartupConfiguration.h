@@ -45,6 +45,9 @@ struct StartupOptions {
     Clock clock = SystemClock();
     std::function<void()> setDialogPalette;  // the window framework's start colours
     std::chrono::milliseconds logFlushInterval{2000};
+    // Reads the settings exactly as a start does and writes nothing: no folder made, no
+    // settings or log file written, no launcher placed, no "-install" tree.
+    bool readOnly = false;
 };
 
 // The package folders created by "-install", in order, under the maker's folder.

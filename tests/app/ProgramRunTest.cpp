@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -269,6 +270,59 @@ TEST_F(ProgramRunTest, KilledRunLeavesACurrentLogAndACompleteSettingsFile) {
     EXPECT_EQ(Value(settings, "FOLDERS", "log_folder"), m_appData + "/Solbrekk/log");
     // No exit ran, so the exit values are not there.
     EXPECT_EQ(Value(settings, "STANDARD", "LogonIniFile"), "<missing>");
+}
+
+// --check reads the settings as a start does and answers with its lines and exit status:
+// 1 with an account on a server that is not there, 0 with the test database's account.
+// Neither run writes anything.
+TEST_F(ProgramRunTest, CheckAnswersWithItsLinesAndWritesNothing) {
+    const char* port = std::getenv("TAVLESRV_DB_PORT");
+    const char* name = std::getenv("TAVLESRV_DB_NAME");
+    const char* user = std::getenv("TAVLESRV_DB_USER");
+    const char* host = std::getenv("TAVLESRV_DB_HOST");
+    const char* password = std::getenv("TAVLESRV_DB_PASSWORD");
+    const bool haveDatabase = port && *port && name && *name && user && *user;
+    const std::string standard =
+        "[STANDARD]\r\nLogToFile=1\r\nClearLogFileOnStartup=1\r\nDoc_HTTP_Server_ENABLED=1\r\n"
+        "Doc_HTTP_Server_IP=127.0.0.1\r\nDoc_HTTP_Server_PORT=0\r\n";
+    struct Case {
+        std::string account;  // the FIRMA_SQL section
+        int status;
+        std::string line;  // one of the output lines
+        std::string last;
+    };
+    std::vector<Case> cases = {
+        {"Servername=127.0.0.1:1\r\nDatabase=firma\r\nUsername=tavle\r\n", 1,
+         "FEIL: Greier ikkje å kople til 127.0.0.1:1 database: firma brukar: tavle: ",
+         "Kontrollen fann 1 feil."}};
+    if (haveDatabase)
+        cases.push_back({"Servername=" + std::string(host && *host ? host : "127.0.0.1") + ":" +
+                             port + "\r\nDatabase=" + name + "\r\nUsername=" + user +
+                             "\r\nPassword=" + (password ? password : "") + "\r\n",
+                         0, "OK: tabellane document, product, contact finst og kan lesast",
+                         "Kontrollen fann ingen feil."});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.account);
+        WriteFileBytes(IniPath(), standard + "[FIRMA_SQL]\r\n" + c.account);
+        const std::string settingsBefore = ReadFileBytes(IniPath());
+        const int status = Run({"--check"});
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        const std::vector<std::string> lines = test::SplitLines(ReadFileBytes(OutputPath()));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "OK: innstillingsfila " + fs::canonical(m_work).string() +
+                                     "/solbrekk.ini er lesen og kan skrivast");
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "OK: binding til IP-adresse 127.0.0.1, port 0 kan opnast"),
+                  lines.end());
+        bool found = false;
+        for (const std::string& line : lines) found = found || line.starts_with(c.line);
+        EXPECT_TRUE(found) << ReadFileBytes(OutputPath());
+        EXPECT_EQ(lines.back(), c.last);
+        EXPECT_EQ(ReadFileBytes(IniPath()), settingsBefore);
+        EXPECT_FALSE(fs::exists(m_appData));
+    }
+    if (!haveDatabase) GTEST_SKIP() << "no test database for the passing run";
 }
 
 }  // namespace

@@ -327,5 +327,81 @@ TEST_F(LogTest, HookDropsLinesWithoutAProcessLogAndForwardsWithOne) {
     EXPECT_EQ(FileBytes(), kStamp + " through the hook\r\n" + kStamp + " through the sink\r\n");
 }
 
+// Each stamped line "29.02.2024 07:08:09 xxxxxxxxxx" is 32 bytes with its CR LF.
+TEST_F(LogTest, FileThatWouldPassTheRotationSizeMovesAsideAndTheNewOneSaysSo) {
+    const std::string rotated = LogPath() + ".1";
+    const std::string rotationLine =
+        kStamp + " LOGGFIL ROTERT: loggfilen passerte 100 byte; de eldre linjene er i "
+                 "tavlesrv.log.1.\r\n";
+    struct Case {
+        const char* name;
+        std::string before;     // the log file at start
+        const char* lines[3];   // logged and saved one by one
+        std::string after;      // the log file afterwards
+        std::string afterOld;   // tavlesrv.log.1 afterwards ("-" for none)
+    };
+    const std::string old60 = std::string(58, 'o') + "\r\n";
+    const std::string old90 = std::string(88, 'o') + "\r\n";
+    const Case cases[] = {
+        {"stays below: appended as always", old60, {"aaaaaaaaaa", nullptr, nullptr},
+         old60 + kStamp + " aaaaaaaaaa\r\n", "-"},
+        {"exactly at the size: still appended", std::string(66, 'o') + "\r\n",
+         {"aaaaaaaaaa", nullptr, nullptr},
+         std::string(66, 'o') + "\r\n" + kStamp + " aaaaaaaaaa\r\n", "-"},
+        {"would pass: old file aside, new file starts with the note", old90,
+         {"aaaaaaaaaa", nullptr, nullptr}, rotationLine + kStamp + " aaaaaaaaaa\r\n", old90},
+        {"passes twice: the older copy is replaced", old60,
+         {"aaaaaaaaaa", "bbbbbbbbbb", "cccccccccc"},
+         rotationLine + kStamp + " cccccccccc\r\n",
+         rotationLine + kStamp + " bbbbbbbbbb\r\n"},
+        // LF line ends would otherwise be rewritten; the moved file keeps its bytes.
+        {"old content with LF ends moves as it is", std::string(90, 'o') + "\n",
+         {"aaaaaaaaaa", nullptr, nullptr}, rotationLine + kStamp + " aaaaaaaaaa\r\n",
+         std::string(90, 'o') + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(rotated);
+        WriteFileBytes(rotated, "an older copy\r\n");
+        WriteFileBytes(LogPath(), c.before);
+        Log::Options options = MakeOptions();
+        options.rotateBytes = 100;
+        Log log(std::move(options));
+        log.SetLogToFile(true);
+        for (const char* line : c.lines) {
+            if (line == nullptr) break;
+            log.LogLine(line);
+            ASSERT_TRUE(log.SaveLog());
+        }
+        EXPECT_EQ(FileBytes(), c.after);
+        EXPECT_EQ(ReadFileBytes(rotated), c.afterOld == "-" ? "an older copy\r\n" : c.afterOld);
+    }
+}
+
+TEST_F(LogTest, RotationKeepsTheModeAndAClearedLogIsNotMovedAside) {
+    const mode_t previous = ::umask(0);
+    WriteFileBytes(LogPath(), std::string(98, 'o') + "\r\n");
+    ::chmod(LogPath().c_str(), 0640);
+    Log::Options options = MakeOptions();
+    options.rotateBytes = 100;
+    {
+        Log log(std::move(options));
+        log.SetLogToFile(true);
+        log.LogLine("line");
+        ASSERT_TRUE(log.SaveLog());
+        struct stat info {};
+        ASSERT_EQ(::stat(LogPath().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+        // A clear replaces the file whatever its size.
+        fs::remove(LogPath() + ".1");
+        WriteFileBytes(LogPath(), std::string(200, 'o') + "\r\n");
+        log.ClearLog();
+        EXPECT_FALSE(fs::exists(LogPath() + ".1"));
+        EXPECT_EQ(FileBytes(), kStamp + " LOGGFIL T\xD8MT (TextFile.ClearLog).\r\n");
+    }
+    ::umask(previous);
+}
+
 }  // namespace
 }  // namespace tavlesrv

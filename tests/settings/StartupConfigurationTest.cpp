@@ -485,5 +485,71 @@ TEST_F(StartupConfigurationTest, BoundsComeFromTheScreens) {
     EXPECT_EQ(startup.Settings().ReadInteger("STANDARD", "WinFrameHeight", 0), 1040);
 }
 
+// Every file and folder below the test folder with its kind, mode and content.
+std::map<std::string, std::string> TreeSnapshot(const std::string& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const auto perms = static_cast<unsigned>(entry.symlink_status().permissions());
+        std::string state = std::to_string(perms) + (entry.is_directory() ? " dir" : " file ");
+        if (entry.is_regular_file()) state += ReadFileBytes(entry.path().string());
+        tree[entry.path().string()] = state;
+    }
+    return tree;
+}
+
+TEST_F(StartupConfigurationTest, ReadOnlyRunReadsAsAStartDoesAndWritesNothing) {
+    const std::string garbage("\x00\x9f\x13PK\x03\x04\xff\xfe\x00\x01", 11);
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string workIni;  // empty: none in the working folder
+        std::string expectedFile;
+        const char* port;  // Doc_HTTP_Server_PORT as read; null when the file is unreadable
+    };
+    const Case cases[] = {
+        {"first run: nothing exists yet", {"-install"}, "", m_base + "etc/solbrekk.ini", "0"},
+        {"working folder with log clearing and an old log",
+         {"--debug", "-install"},
+         "[STANDARD]\r\nLogToFile=1\r\nClearLogFileOnStartup=1\r\nDoc_HTTP_Server_PORT=8080\r\n",
+         m_work + "solbrekk.ini",
+         "8080"},
+        {"logon file switched to",
+         {},
+         "[STANDARD]\r\nUseLogonIniFile=1\r\nLogonIniFile=kontor.ini\r\n",
+         m_work + "kontor.ini",
+         "81"},
+        {"binary settings file", {}, garbage, m_work + "solbrekk.ini", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_appData);
+        fs::remove_all(m_work);
+        fs::create_directories(m_work);
+        if (!c.workIni.empty()) {
+            WriteWorkIni(c.workIni);
+            WriteWorkIni("[STANDARD]\r\nDoc_HTTP_Server_PORT=81\r\n", "kontor.ini");
+            fs::create_directories(m_base + "log");
+            WriteFileBytes(LogPath(), "old line\n");
+        }
+        const auto before = TreeSnapshot(m_dir.folder());
+
+        StartupOptions options = Options(c.arguments);
+        options.readOnly = true;
+        {
+            StartupConfiguration startup(std::move(options));
+            EXPECT_EQ(startup.Settings().SettingsFile(), c.expectedFile);
+            EXPECT_EQ(startup.Settings().Unreadable(), c.port == nullptr);
+            if (c.port != nullptr) {
+                EXPECT_EQ(std::to_string(startup.Settings().GetSettingInt("Doc_HTTP_Server_PORT")),
+                          c.port);
+            }
+            EXPECT_EQ(startup.GetLog().LogFileName(), m_base + "log/tavlesrv.log");
+            EXPECT_EQ(startup.GetLog().LogLine("nothing"), -1);
+            startup.Finish();
+        }
+        EXPECT_EQ(TreeSnapshot(m_dir.folder()), before);
+    }
+}
+
 }  // namespace
 }  // namespace tavlesrv
