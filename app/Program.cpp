@@ -160,7 +160,8 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
         windowOptions.activate = [&server] { return server && server->Activate(); };
         windowOptions.mirror = console.get();
         windowOptions.headless = headless;
-        ProgramWindows windows(context, std::move(windowOptions));
+        ProgramWindows windows(context, std::move(windowOptions),
+                               [&startup] { return startup.Folders().LogoFile(); });
         TfmHTTPServerMain& window = windows.ServerWindow();
         // Made after the windows, so the listener stops and joins before the windows go.
         DocumentServer documentServer(startup.Settings(), startup.Folders(), startup.GetLog(),

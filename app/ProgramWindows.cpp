@@ -16,6 +16,8 @@
 #include "ui/TInputForm.h"
 #include "ui/TJaNeiForm.h"
 #include "ui/TOppsettDialog.h"
+#include "ui/TPrintForm.h"
+#include "ui/TPrintSetupForm.h"
 #include "ui/TSelectWindowForm.h"
 
 namespace tavlesrv {
@@ -32,7 +34,8 @@ std::unique_ptr<Window> Hidden(std::unique_ptr<Window> window) {
 }  // namespace
 
 ProgramWindows::ProgramWindows(const DialogContext& programContext,
-                               TfmHTTPServerMain::Options serverOptions)
+                               TfmHTTPServerMain::Options serverOptions,
+                               std::function<std::string()> logoFile)
     : m_context(programContext) {
     // Every window asks its questions through the one input window of this list.
     m_context.inputForm = [this] { return m_inputForm.get(); };
@@ -43,21 +46,28 @@ ProgramWindows::ProgramWindows(const DialogContext& programContext,
     };
     m_fmHTTPServerMain = std::make_unique<TfmHTTPServerMain>(context, std::move(serverOptions));
     m_configForm = Hidden(std::make_unique<TConfigForm>(context));
-    m_inputForm = Hidden(std::make_unique<TInputForm>(context));
-    m_oppsettDialog = Hidden(std::make_unique<TOppsettDialog>(context));
-    m_dialogForm = Hidden(std::make_unique<TDialogForm>("DialogForm", context));
-    m_dialogSizeableForm =
-        Hidden(std::make_unique<TDialogSizeableForm>("DialogSizeableForm", context));
-    m_jaNeiForm = Hidden(std::make_unique<TJaNeiForm>(context.screens));
-    m_selectWindowForm = Hidden(std::make_unique<TSelectWindowForm>(context));
-    m_httpDownloadForm = Hidden(std::make_unique<THttpDownloadForm>(context));
-    m_serverOppsettForm = Hidden(std::make_unique<TServerOppsettForm>(context));
     TFTPform::Options ftpOptions;
     ftpOptions.showServerSettings = [this](const std::string& caption, const std::string& kind) {
         m_serverOppsettForm->ShowServerSettings(QString::fromStdString(caption), kind);
     };
     m_ftpForm = Hidden(std::make_unique<TFTPform>(context, std::move(ftpOptions)));
+    m_inputForm = Hidden(std::make_unique<TInputForm>(context));
+    m_httpDownloadForm = Hidden(std::make_unique<THttpDownloadForm>(context));
+    m_oppsettDialog = Hidden(std::make_unique<TOppsettDialog>(context));
+    m_dialogForm = Hidden(std::make_unique<TDialogForm>("DialogForm", context));
+    m_dialogSizeableForm =
+        Hidden(std::make_unique<TDialogSizeableForm>("DialogSizeableForm", context));
+    TPrintSetupForm::Options printSetup;
+    printSetup.printForm = [this] { return m_printForm.get(); };
+    printSetup.logoFile = logoFile;
+    m_printSetupForm = Hidden(std::make_unique<TPrintSetupForm>(context, std::move(printSetup)));
+    m_jaNeiForm = Hidden(std::make_unique<TJaNeiForm>(context.screens));
+    TPrintForm::Options print;
+    print.logoFile = logoFile;
+    m_printForm = Hidden(std::make_unique<TPrintForm>(context, std::move(print)));
     m_ipTestForm = Hidden(std::make_unique<TIPTestForm>());
+    m_serverOppsettForm = Hidden(std::make_unique<TServerOppsettForm>(context));
+    m_selectWindowForm = Hidden(std::make_unique<TSelectWindowForm>(context));
 }
 
 struct ProgramWindows::ToolWindow {
@@ -72,20 +82,47 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
              w.m_configForm->ShowSettings();
              return w.m_configForm.get();
          }},
-        {{"company", "the company setup (name, departments, texts)"},
+        {{"ftp", "the FTP transfer window"},
          [](ProgramWindows& w) -> QWidget* {
-             w.m_oppsettDialog->show();
-             return w.m_oppsettDialog.get();
-         }},
-        {{"position", "the window position picker"},
-         [](ProgramWindows& w) -> QWidget* {
-             w.m_selectWindowForm->show();
-             return w.m_selectWindowForm.get();
+             w.m_ftpForm->show();
+             return w.m_ftpForm.get();
          }},
         {{"download", "the update download window"},
          [](ProgramWindows& w) -> QWidget* {
              w.m_httpDownloadForm->show();
              return w.m_httpDownloadForm.get();
+         }},
+        {{"company", "the company setup (name, departments, texts)"},
+         [](ProgramWindows& w) -> QWidget* {
+             w.m_oppsettDialog->show();
+             return w.m_oppsettDialog.get();
+         }},
+        {{"printsetup", "the print setup (printer, margins, fonts, translation, test print)"},
+         [](ProgramWindows& w) -> QWidget* {
+             w.m_printSetupForm->show();
+             return w.m_printSetupForm.get();
+         }},
+        {{"mail", "the mail account setup"},
+         [](ProgramWindows& w) -> QWidget* {
+             w.m_fmSetup = Hidden(std::make_unique<TfmSetup>(w.m_context));
+             w.m_fmSetup->show();
+             return w.m_fmSetup.get();
+         }},
+        {{"print", "the print window that serves the print jobs"},
+         [](ProgramWindows& w) -> QWidget* {
+             w.m_printForm->show();
+             return w.m_printForm.get();
+         }},
+        {{"central", "the settings backup on the central server (not connected)"},
+         [](ProgramWindows& w) -> QWidget* {
+             if (!w.m_sqlForm) w.m_sqlForm = Hidden(std::make_unique<TSQLform>(w.m_context));
+             w.m_sqlForm->show();
+             return w.m_sqlForm.get();
+         }},
+        {{"iptest", "the connectivity check"},
+         [](ProgramWindows& w) -> QWidget* {
+             w.m_ipTestForm->show();
+             return w.m_ipTestForm.get();
          }},
         {{"serverprofile", "the FTP server profile"},
          [](ProgramWindows& w) -> QWidget* {
@@ -94,27 +131,10 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
              w.m_serverOppsettForm->show();
              return w.m_serverOppsettForm.get();
          }},
-        {{"ftp", "the FTP transfer window"},
+        {{"position", "the window position picker"},
          [](ProgramWindows& w) -> QWidget* {
-             w.m_ftpForm->show();
-             return w.m_ftpForm.get();
-         }},
-        {{"iptest", "the connectivity check"},
-         [](ProgramWindows& w) -> QWidget* {
-             w.m_ipTestForm->show();
-             return w.m_ipTestForm.get();
-         }},
-        {{"mail", "the mail account setup"},
-         [](ProgramWindows& w) -> QWidget* {
-             w.m_fmSetup = Hidden(std::make_unique<TfmSetup>(w.m_context));
-             w.m_fmSetup->show();
-             return w.m_fmSetup.get();
-         }},
-        {{"central", "the settings backup on the central server (not connected)"},
-         [](ProgramWindows& w) -> QWidget* {
-             if (!w.m_sqlForm) w.m_sqlForm = Hidden(std::make_unique<TSQLform>(w.m_context));
-             w.m_sqlForm->show();
-             return w.m_sqlForm.get();
+             w.m_selectWindowForm->show();
+             return w.m_selectWindowForm.get();
          }},
     };
     return windows;
@@ -136,16 +156,18 @@ QWidget* ProgramWindows::OpenToolWindow(const std::string& name) {
 ProgramWindows::~ProgramWindows() {
     m_sqlForm.reset();
     m_fmSetup.reset();
-    m_ipTestForm.reset();
-    m_ftpForm.reset();
-    m_serverOppsettForm.reset();
-    m_httpDownloadForm.reset();
     m_selectWindowForm.reset();
+    m_serverOppsettForm.reset();
+    m_ipTestForm.reset();
+    m_printForm.reset();
     m_jaNeiForm.reset();
+    m_printSetupForm.reset();
     m_dialogSizeableForm.reset();
     m_dialogForm.reset();
     m_oppsettDialog.reset();
+    m_httpDownloadForm.reset();
     m_inputForm.reset();
+    m_ftpForm.reset();
     m_configForm.reset();
     m_fmHTTPServerMain.reset();
 }

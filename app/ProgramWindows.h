@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ class TDialogSizeableForm;
 class TInputForm;
 class TJaNeiForm;
 class TOppsettDialog;
+class TPrintForm;
+class TPrintSetupForm;
 class TSelectWindowForm;
 
 // The program's windows, created hidden in the package's order at start; the server window
@@ -29,13 +32,16 @@ class TSelectWindowForm;
 // the others are freed in reverse order at the end.
 class ProgramWindows {
 public:
-    ProgramWindows(const DialogContext& context, TfmHTTPServerMain::Options serverOptions);
+    // logoFile: the folder registry's logo picture, for the printouts' page head.
+    ProgramWindows(const DialogContext& context, TfmHTTPServerMain::Options serverOptions,
+                   std::function<std::string()> logoFile = {});
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
     TfmHTTPServerMain& ServerWindow() { return *m_fmHTTPServerMain; }
     TConfigForm& ConfigForm() { return *m_configForm; }
+    TPrintForm& PrintForm() { return *m_printForm; }
 
     // The tool windows --window can show, in the package's order.
     static std::vector<ToolWindowName> ToolWindowNames();
@@ -53,7 +59,9 @@ private:
     std::unique_ptr<TOppsettDialog> m_oppsettDialog;
     std::unique_ptr<TDialogForm> m_dialogForm;
     std::unique_ptr<TDialogSizeableForm> m_dialogSizeableForm;
+    std::unique_ptr<TPrintSetupForm> m_printSetupForm;
     std::unique_ptr<TJaNeiForm> m_jaNeiForm;
+    std::unique_ptr<TPrintForm> m_printForm;
     std::unique_ptr<TSelectWindowForm> m_selectWindowForm;
     std::unique_ptr<THttpDownloadForm> m_httpDownloadForm;
     std::unique_ptr<TServerOppsettForm> m_serverOppsettForm;

@@ -24,11 +24,11 @@ private slots:
 
 namespace {
 
-const QStringList kNames = {"fmHTTPServerMain", "ConfigForm",      "InputForm",
-                            "OppsettDialog",    "DialogForm",      "DialogSizeableForm",
-                            "JaNeiForm",        "SelectWindowForm",
-                            "HttpDownloadForm", "ServerOppsettForm", "FTPform",
-                            "IPTestForm"};
+const QStringList kNames = {"fmHTTPServerMain", "ConfigForm",        "FTPform",
+                            "InputForm",        "HttpDownloadForm",  "OppsettDialog",
+                            "DialogForm",       "DialogSizeableForm", "PrintSetupForm",
+                            "JaNeiForm",        "PrintForm",         "IPTestForm",
+                            "ServerOppsettForm", "SelectWindowForm"};
 // Tool windows made only when asked for.
 const QStringList kOnDemandNames = {"fmSetup", "SQLform"};
 

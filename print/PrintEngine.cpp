@@ -1,0 +1,668 @@
+#include "print/PrintEngine.h"
+
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPolygon>
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <utility>
+
+#include "base/LogHook.h"
+#include "print/FontMapping.h"
+
+namespace tavlesrv {
+
+namespace {
+
+const QString kSample = QStringLiteral("@My");
+
+int Trunc(double value) { return static_cast<int>(std::trunc(value)); }
+
+// Halves go to the even neighbour.
+int RoundHalfEven(double value) {
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double rounded = std::nearbyint(value);
+    std::fesetround(mode);
+    return static_cast<int>(rounded);
+}
+
+int Round(double value) { return static_cast<int>(std::lround(value)); }
+
+QString TrimBlank(const QString& text) {
+    auto blank = [](QChar c) { return c == u' ' || c == u'\r' || c == u'\n'; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return text.mid(begin, end - begin);
+}
+
+Qt::BrushStyle HatchStyle(int hatch) {
+    switch (hatch) {
+        case 0: return Qt::SolidPattern;
+        case 1: return Qt::NoBrush;
+        case 2: return Qt::HorPattern;
+        case 3: return Qt::VerPattern;
+        case 4: return Qt::FDiagPattern;
+        case 5: return Qt::BDiagPattern;
+        case 6: return Qt::CrossPattern;
+        default: return Qt::DiagCrossPattern;
+    }
+}
+
+}  // namespace
+
+PrintEngine::PrintEngine(PrintContext context)
+    : m_context(std::move(context)),
+      m_translation(TranslationContext{m_context.settings, m_context.log, m_context.showMessage,
+                                       m_context.fileFailure}),
+      m_idleSurface(794, 1123, QImage::Format_RGB32) {
+    m_idleSurface.fill(Qt::white);
+    m_idlePainter = std::make_unique<QPainter>(&m_idleSurface);
+    m_painter = m_idlePainter.get();
+    m_landscape = m_context.settings.GetSettingBool("RotatedView");
+    UseTestPrintout();
+    ApplyFont();
+    RecomputeLineHeight();
+}
+
+PrintEngine::~PrintEngine() = default;
+
+void PrintEngine::UseTestPrintout() {
+    m_procedure = [this] { TestPrintout(); };
+}
+
+void PrintEngine::SetCanvas(QPainter* painter, QPagedPaintDevice* device) {
+    if (!painter) {
+        SetIdleCanvas();
+        return;
+    }
+    m_painter = painter;
+    m_device = device;
+    ApplyFont();
+    m_painter->setPen(QPen(m_penColor, m_penWidth));
+    m_painter->setBrush(m_brush);
+}
+
+void PrintEngine::SetIdleCanvas() {
+    m_painter = m_idlePainter.get();
+    m_device = nullptr;
+    ApplyFont();
+}
+
+void PrintEngine::Report(const std::string& message) {
+    if (m_context.showMessage)
+        m_context.showMessage(message);
+    else if (m_context.log)
+        m_context.log(message);
+    else
+        LogLine(message);
+}
+
+std::string PrintEngine::Setting(const char* key) const { return m_context.settings.GetSetting(key); }
+
+// ---------------------------------------------------------------- geometry
+
+void PrintEngine::ComputePrinterGeometry(int printableWidth, int printableHeight) {
+    m_pageWidth = 210;
+    m_extentWidth = printableWidth;
+    m_extentHeight = printableHeight;
+    m_scale = (m_landscape ? printableHeight : printableWidth) / 210.0;
+    ComputeMarginBox(printableWidth, printableHeight);
+}
+
+void PrintEngine::ComputePdfGeometry(QSizeF pagePoints) {
+    m_pageWidth = Round(pagePoints.width() / 72.0 * 25.4);
+    m_pageHeight = Round(pagePoints.height() / 72.0 * 25.4);
+    m_extentWidth = Round(pagePoints.width() / 72.0 * 96.0);
+    m_extentHeight = Round(pagePoints.height() / 72.0 * 96.0);
+    m_scale = m_pageWidth > 0 ? static_cast<double>(m_extentWidth) / m_pageWidth : 0.0;
+    ComputeMarginBox(m_extentWidth, m_extentHeight);
+}
+
+void PrintEngine::SetPrinterPage(double physicalWidthDots, double dotsPerInch) {
+    m_physicalWidthDots = physicalWidthDots;
+    m_dotsPerInch = dotsPerInch;
+}
+
+void PrintEngine::ComputeMarginBox(int extentWidth, int extentHeight) {
+    SettingsStore& settings = m_context.settings;
+    const int left = settings.GetSettingInt("Skriver_VenstreMarg");
+    const int top = settings.GetSettingInt("Skriver_ToppMarg");
+    const int right = settings.GetSettingInt("Skriver_HoyreMarg");
+    const int bottom = settings.GetSettingInt("Skriver_BunnMarg");
+
+    const bool scaleOk = std::isfinite(m_scale) && m_scale > 0;
+    if (!scaleOk) m_scale = 96.0 / 25.4;  // keeps later arithmetic finite
+    m_x = left;
+    m_y = top;
+    m_leftPx = MmToDevice(m_x);
+    m_topPx = MmToDevice(m_y);
+    m_rightPx = extentWidth - MmToDevice(right) - 1;
+    m_bottomPx = extentHeight - MmToDevice(bottom) - 1;
+    m_centreX = Trunc(((m_rightPx - m_leftPx) / 2) / m_scale);
+    m_rightEdge = Trunc(m_rightPx / m_scale);
+    m_bottomEdge = Trunc(m_bottomPx / m_scale);
+    m_pageNumber = 1;
+    m_translation.LoadSettings();
+    RecomputeLineHeight();
+
+    if (!scaleOk || m_rightPx <= m_leftPx || m_bottomPx <= m_topPx)
+        Report("Error calculating page size");
+}
+
+// ---------------------------------------------------------------- cursor and page
+
+int PrintEngine::MmToDevice(double mm) const { return Trunc(m_scale * mm); }
+
+void PrintEngine::GotoX(int mm) { m_x = mm + Trunc(m_leftPx / m_scale); }
+
+void PrintEngine::GotoY(int mm) { m_y = mm + Trunc(m_topPx / m_scale); }
+
+void PrintEngine::NewLine(double lines) { m_y = RoundHalfEven(m_y + lines * m_lineHeight); }
+
+bool PrintEngine::WouldPassBottom(double lines) const {
+    return MmToDevice(lines * m_lineHeight + m_y) >= m_bottomPx;
+}
+
+void PrintEngine::NewPage() {
+    if (m_deviceOutput && m_device) m_device->newPage();
+    GotoX(0);
+    GotoY(0);
+    ++m_pageNumber;
+}
+
+int PrintEngine::PageWidthMm() const {
+    if (m_pdfOutput) return 210;
+    if (m_dotsPerInch <= 0) return 210;
+    return Trunc(m_physicalWidthDots / m_dotsPerInch * 25.4);
+}
+
+// ---------------------------------------------------------------- fonts and pens
+
+void PrintEngine::ApplyFont() {
+    m_font = PrintFont(m_fontName, m_fontPoints, m_bold);
+    m_metrics.reset();
+    if (m_painter) m_painter->setFont(m_font);
+}
+
+const QFontMetrics& PrintEngine::Metrics() const {
+    if (!m_metrics) m_metrics.emplace(m_font, m_painter->device());
+    return *m_metrics;
+}
+
+void PrintEngine::RecomputeLineHeight() { m_lineHeight = Trunc(TextHeight(kSample) / m_scale) + 1; }
+
+void PrintEngine::SetFont(const QString& name, double points) {
+    m_fontName = name;
+    SetFontSize(points);
+}
+
+void PrintEngine::SetFontSize(double points) {
+    m_fontPoints = points;
+    ApplyFont();
+    RecomputeLineHeight();
+}
+
+void PrintEngine::SetBold(bool on) {
+    m_bold = on;
+    ApplyFont();
+    RecomputeLineHeight();
+}
+
+void PrintEngine::SetFontColor(const QColor& colour) { m_fontColor = colour; }
+
+void PrintEngine::SetPenWidth(int n) {
+    m_penWidth = std::max(1, n * Trunc(m_scale / 3));
+    m_painter->setPen(QPen(m_penColor, m_penWidth));
+}
+
+void PrintEngine::SetPenColor(const QColor& colour) {
+    m_penColor = colour;
+    m_painter->setPen(QPen(m_penColor, m_penWidth));
+}
+
+void PrintEngine::SetBrush(const QBrush& brush) {
+    m_brush = brush;
+    m_painter->setBrush(m_brush);
+}
+
+int PrintEngine::TextWidth(const QString& text) const {
+    return Metrics().horizontalAdvance(text);
+}
+
+int PrintEngine::TextHeight(const QString& text) const {
+    (void)text;  // the height of a line of the font, whatever its characters
+    return Metrics().height();
+}
+
+// ---------------------------------------------------------------- text
+
+// Text with its top-left corner at (x, y); a solid brush paints the text's box first, as
+// the printer's text output does.
+int PrintEngine::DrawTextAt(int x, int y, const QString& text) {
+    const QFontMetrics& metrics = Metrics();
+    const int width = metrics.horizontalAdvance(text);
+    if (m_brush.style() == Qt::SolidPattern && !text.isEmpty())
+        m_painter->fillRect(QRect(x, y, width, metrics.height()), m_brush.color());
+    m_painter->save();
+    m_painter->setPen(m_fontColor);
+    m_painter->drawText(QPoint(x, y + metrics.ascent()), text);
+    m_painter->restore();
+    if (m_textObserver) m_textObserver(x, y, 0, text);
+    return width;
+}
+
+void PrintEngine::PrintAt(int dx, int dy, const QString& text) {
+    const QString shown = m_translation.Translate(text);
+    const int width = DrawTextAt(MmToDevice(m_x + dx), MmToDevice(m_y + dy), shown);
+    RecomputeLineHeight();
+    m_widestText = std::max(m_widestText, Trunc(width / m_scale));
+}
+
+void PrintEngine::PrintLeft(int indent, const QString& text) { PrintAt(indent + 1, 0, text); }
+
+void PrintEngine::PrintRight(int indent, const QString& text) {
+    // Aligned by the untranslated text, so a translation never moves the right edge's column.
+    const int dx = Trunc((m_rightPx - TextWidth(text) - m_leftPx) / m_scale) - indent - 1;
+    PrintAt(dx, 0, text);
+}
+
+void PrintEngine::PrintListLine(const QString& text) {
+    PrintAt(1, 0, text);
+    if (m_advanceAfterListLine) NewLine(1);
+}
+
+void PrintEngine::PrintRotated(int angleTenths, int dx, int dy, const QString& text) {
+    const QString shown = m_translation.Translate(text);
+    const QFontMetrics& metrics = Metrics();
+    m_painter->save();
+    m_painter->translate(MmToDevice(m_x + dx), MmToDevice(m_y + dy));
+    m_painter->rotate(-angleTenths / 10.0);  // counter-clockwise on the page
+    if (m_brush.style() == Qt::SolidPattern && !shown.isEmpty())
+        m_painter->fillRect(QRect(0, 0, metrics.horizontalAdvance(shown), metrics.height()),
+                            m_brush.color());
+    m_painter->setPen(m_fontColor);
+    m_painter->drawText(QPoint(0, metrics.ascent()), shown);
+    m_painter->restore();
+    if (m_textObserver)
+        m_textObserver(MmToDevice(m_x + dx), MmToDevice(m_y + dy), angleTenths, shown);
+    RecomputeLineHeight();
+    m_widestText = std::max(m_widestText, Trunc(TextWidth(shown) / m_scale));
+}
+
+PrintEngine::WrapBreak PrintEngine::FindWrapBreak(QStringView text, int available) const {
+    const int n = static_cast<int>(text.size());
+    if (n == 0) return {};
+    // The scan measures the first i characters for i = 1, 2, ... and stops at the first i
+    // where the width exceeds the room, where i + 1 reaches the text's length, or where the
+    // character after the first i is a line feed.
+    int limit = std::max(1, n - 1);
+    for (int p = 2; p <= n && p - 1 < limit; ++p) {
+        if (text[p - 1] == u'\n') {
+            limit = p - 1;
+            break;
+        }
+    }
+    // Measuring every beginning of a long paragraph costs too much: the characters' own
+    // advances (kerning is off) say nearly where the width runs out, and the exact width of
+    // the text as drawn decides around that place.
+    const QFontMetrics& metrics = Metrics();
+    auto exact = [&](int count) { return metrics.horizontalAdvance(text.left(count).toString()); };
+    if (m_advanceFont != m_font) {
+        m_advances.clear();
+        m_advanceFont = m_font;
+    }
+    const QFontMetricsF fine(m_font, m_painter->device());
+    int estimate = 0;
+    double sum = 0;
+    for (int k = 1; k <= limit; ++k) {
+        const char16_t c = text[k - 1].unicode();
+        auto found = m_advances.find(c);
+        if (found == m_advances.end()) found = m_advances.emplace(c, fine.horizontalAdvance(QChar(c))).first;
+        sum += found->second;
+        if (sum > available) {
+            estimate = k;
+            break;
+        }
+    }
+    int stop = limit;
+    bool overflow = false;
+    if (estimate == 0 && exact(limit) > available) estimate = limit;
+    if (estimate > 0) {
+        int k = estimate;
+        if (exact(k) > available) {
+            while (k > 1 && exact(k - 1) > available) --k;
+            stop = k;
+            overflow = true;
+        } else {
+            while (k < limit && exact(k) <= available) ++k;
+            stop = k;
+            overflow = exact(k) > available;
+        }
+    }
+    int lastSpace = 0;
+    for (int p = 1; p <= stop; ++p)
+        if (text[p - 1] == u' ') lastSpace = p;
+    if (overflow && lastSpace > 0) return {lastSpace, true};
+    return {std::min(stop + 1, n), overflow};
+}
+
+void PrintEngine::PrintWrapped(int indent, int width, int mode, const QString& text) {
+    const int available = width > 0 ? MmToDevice(width) : m_rightPx - MmToDevice(indent) - m_leftPx;
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ') --end;
+    const QStringView all = QStringView(text).left(end);
+    QString printed;
+    qsizetype at = 0;
+    while (at < all.size()) {
+        const QStringView rest = all.mid(at);
+        const WrapBreak found = FindWrapBreak(rest, available);
+        const QString line = rest.left(found.length).toString();
+        if (WouldPassBottom(2)) {
+            NewPage();
+            PrintPageHeader(m_jobName, true);
+            NewLine(1);
+        }
+        const QString trimmed = TrimBlank(line);
+        if (mode == 0 && trimmed.startsWith(QLatin1String("--"))) return;
+        if (mode == 0)
+            printed = trimmed;
+        else if (mode == 1)
+            printed = line;
+        PrintLeft(indent, printed);
+        NewLine(1);
+        at += line.size();
+    }
+}
+
+void PrintEngine::PrintFooterNote(const QString& text) {
+    const QString shown = m_translation.Translate(text);
+    const QString fontName = QString::fromStdString(Setting("Skriver_Font"));
+    SetFont(fontName, 8);
+    SetFontColor(Qt::black);
+    // Centred on the margin box, just above its bottom.
+    const int x = m_leftPx + MmToDevice(m_centreX) - TextWidth(shown) / 2;
+    DrawTextAt(x, m_bottomPx - TextHeight(kSample) - 10, shown);
+}
+
+QString PrintEngine::CompanyLine() const {
+    SettingsStore& s = m_context.settings;
+    std::string line;
+    if (s.GetSettingBool("PrintOwnerInfo")) {
+        const DateTime now = m_context.clock ? m_context.clock() : SystemNow();
+        line += "[" + FormatDateTime(now) + "  " + m_userTag.toStdString() + "]  ";
+    }
+    line += s.GetSetting("Firma_Navn") + " " + s.GetSetting("Firma_PostNr") + " " +
+            s.GetSetting("Firma_PostSted") + " " + "Phone" + ": " + s.GetSetting("Firma_Telefon");
+    const std::string fax = s.GetSetting("Firma_Telefax");
+    if (!fax.empty()) line += " Telefax: " + fax;
+    line += " Organization number: " + s.GetSetting("Firma_OrgNr") + "  Email: " +
+            s.GetSetting("Firma_Epost");
+    if (s.GetSettingInt("Skriver_BrevSidenummer") == 1)
+        line += "  - page " + std::to_string(m_pageNumber);
+    return QString::fromStdString(line);
+}
+
+void PrintEngine::PrintPageHeader(const QString& title, bool infoAtBottom) {
+    SettingsStore& s = m_context.settings;
+    m_jobName = title;
+    SetBold(false);
+    const QString companyLine = CompanyLine();
+    GotoX(0);
+    GotoY(0);
+    m_penWidth = 1;
+    m_painter->setPen(QPen(m_penColor, m_penWidth));
+
+    std::string headerFont = s.GetSetting("Skriver_HeaderFont");
+    if (headerFont.empty()) {
+        headerFont = "Verdana";
+        s.PutSetting("Skriver_HeaderFont", headerFont);
+    }
+    SetFont(QString::fromStdString(headerFont), 18);
+
+    const bool preprinted = s.GetSettingInt("Skriver_FortryktHeader") == 1;
+    if (preprinted) {
+        if (s.GetSettingInt("PrnLHJH") == 1)
+            PrintRight(0, title);
+        else
+            PrintLeft(0, title);
+        NewLine(1);
+        SetFont(QString::fromStdString(Setting("Skriver_Font")), 8);
+    } else {
+        bool logoDrawn = false;
+        if (m_deviceOutput && s.GetSettingBool("UseLogo") && m_context.logoFile) {
+            const QString logoPath = QString::fromStdString(m_context.logoFile());
+            QImage logo;
+            if (QFileInfo::exists(logoPath) && logo.load(logoPath, "JPG") && !logo.isNull()) {
+                const QPoint corner(MmToDevice(m_x + 1), MmToDevice(m_y));
+                if (m_pdfOutput)
+                    m_painter->drawImage(QRect(corner, QSize(MmToDevice(55), MmToDevice(15))), logo);
+                else
+                    m_painter->drawImage(corner, logo);
+                logoDrawn = true;
+            }
+        }
+        if (!logoDrawn) PrintLeft(0, QString::fromStdString(s.GetSetting("Firma_Navn")));
+        PrintRight(0, title);
+        NewLine(1);
+        const std::string bodyFont = Setting("Skriver_Font");
+        SetFont(QString::fromStdString(bodyFont.empty() ? "Verdana" : bodyFont), 8);
+        if (infoAtBottom) {
+            const QString shown = m_translation.Translate(companyLine);
+            SetFontSize(6);
+            DrawTextAt(MmToDevice(m_x), m_bottomPx + TextHeight(kSample) + 10, shown);
+            SetFontSize(8);
+        } else {
+            PrintLeft(0, companyLine);
+        }
+    }
+
+    SetFont(QStringLiteral("Verdana"), 5);
+    PrintRotated(900, 3 - m_x, Trunc(m_extentHeight / m_scale) / 2,
+                 QStringLiteral("Solbrekk - Kvernstad 11.80"));
+    SetFontSize(8);
+    NewLine(2);
+    if (preprinted) NewLine(s.GetSettingInt("Skriver_Logojustering"));
+}
+
+void PrintEngine::PrintTitleBlock(const QString& title) {
+    SettingsStore& s = m_context.settings;
+    DrawPageFrame();
+
+    GotoX(5);
+    GotoY(25);
+    const int rightEdge = m_rightEdge;
+    const int bottomEdge = m_bottomEdge;
+    m_rightEdge -= 5;
+    m_bottomEdge -= 5;
+    DrawGrid(4, 4, QColor(176, 255, 255));
+    m_rightEdge = rightEdge;
+    m_bottomEdge = bottomEdge;
+    GotoX(0);
+    GotoY(0);
+
+    SetPenWidth(2);
+    SetPenColor(Qt::black);
+    const int ruleY = m_topPx + MmToDevice(20);
+    m_painter->drawLine(m_leftPx, ruleY, m_rightPx, ruleY);
+
+    SetBrush(QBrush(QColor(0, 128, 0), Qt::SolidPattern));
+    const QPoint topLeft(MmToDevice(m_centreX + m_x + 1), m_topPx + MmToDevice(1));
+    const QPoint bottomRight(m_rightPx - MmToDevice(1), m_topPx + MmToDevice(19));
+    const double corner = MmToDevice(5) / 2.0;
+    m_painter->drawRoundedRect(QRect(topLeft, bottomRight - QPoint(1, 1)), corner, corner);
+
+    SetFont(QStringLiteral("Arial"), 20);
+    SetFontColor(Qt::white);
+    PrintAt(m_centreX + 4, 2, title);
+    SetBrush(QBrush(Qt::white, Qt::SolidPattern));
+    SetFontColor(Qt::black);
+    SetBold(false);
+
+    const std::string headerFont = s.GetSetting("Skriver_HeaderFont");
+    SetFont(QString::fromStdString(headerFont.empty() ? "Arial" : headerFont), 20);
+    PrintAt(4, 2, QString::fromStdString(s.GetSetting("Firma_Navn")));
+    SetFont(QStringLiteral("Arial"), 12);
+    PrintAt(4, 14,
+            QString::fromStdString(s.GetSetting("Firma_PostNr") + " " + s.GetSetting("Firma_PostSted")));
+
+    SetFont(QStringLiteral("Arial"), 6);
+    GotoX(60);
+    GotoY(3);
+    m_advanceAfterListLine = true;
+    m_widestText = 0;
+    for (const char* label : {"epost:", "telefon:", "telefax:", "mobiltlf.:", "org.nr.:"})
+        PrintListLine(QString::fromUtf8(label));
+    GotoX(m_widestText + 62);
+    GotoY(3);
+    for (const char* key : {"Firma_Epost", "Firma_Telefon", "Firma_Telefax", "Firma_Mobil", "Firma_OrgNr"})
+        PrintListLine(QString::fromStdString(s.GetSetting(key)));
+    GotoX(0);
+    GotoY(0);
+    SetPenWidth(1);
+}
+
+// ---------------------------------------------------------------- shapes
+
+void PrintEngine::DrawLine(int x, int y, int dx, int dy) {
+    m_painter->drawLine(MmToDevice(m_x + x), MmToDevice(m_y + y), MmToDevice(m_x + x + dx),
+                        MmToDevice(m_y + y + dy));
+}
+
+void PrintEngine::DrawEllipse(int x1, int y1, int x2, int y2) {
+    const QPoint a(MmToDevice(m_x + x1), MmToDevice(m_y + y1));
+    const QPoint b(MmToDevice(m_x + x2), MmToDevice(m_y + y2));
+    m_painter->drawEllipse(QRect(a, b - QPoint(1, 1)));
+}
+
+void PrintEngine::DrawArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    const QPoint a(MmToDevice(m_x + x1), MmToDevice(m_y + y1));
+    const QPoint b(MmToDevice(m_x + x2), MmToDevice(m_y + y2));
+    const QRect box(a, b - QPoint(1, 1));
+    const QPointF centre = QRectF(box).center();
+    auto angle = [&](int x, int y) {
+        const double px = MmToDevice(m_x + x) - centre.x();
+        const double py = MmToDevice(m_y + y) - centre.y();
+        return std::atan2(-py, px) * 180.0 / M_PI;  // counter-clockwise, y up
+    };
+    const double start = angle(x3, y3);
+    double span = angle(x4, y4) - start;
+    while (span <= 0) span += 360.0;  // equal rays: the whole ellipse
+    m_painter->drawArc(box, Round(start * 16), Round(span * 16));
+}
+
+void PrintEngine::DrawPageFrame() {
+    SetPenWidth(2);
+    SetPenColor(Qt::black);
+    m_painter->drawRect(QRect(QPoint(m_leftPx, m_topPx), QPoint(m_rightPx - 1, m_bottomPx - 1)));
+}
+
+void PrintEngine::FillBox(int x1, int y1, int x2, int y2, int hatch) {
+    SetBrush(QBrush(Qt::black, HatchStyle(hatch)));
+    SetPenColor(Qt::white);
+    const QPoint a(MmToDevice(m_x + x1), MmToDevice(m_y + y1));
+    const QPoint b(MmToDevice(m_x + x2), MmToDevice(m_y + y2));
+    m_painter->drawRect(QRect(a, b - QPoint(1, 1)));
+    SetPenColor(Qt::black);
+    SetBrush(QBrush(Qt::white, Qt::SolidPattern));
+}
+
+void PrintEngine::DrawArrow(int dx, int dy, int size) {
+    const int x0 = m_x + dx;
+    const int y0 = m_y + dy;
+    const int s = size;
+    const int h = s / 2;
+    const int x1 = x0 + s;
+    const int mm[][2] = {{x1, y0 - h},     {x0, y0 - h},         {x0, y0 - h + s},
+                         {x1, y0 - h + s}, {x1, y0 - h + 2 * s}, {x1 + s + h, y0},
+                         {x1, y0 - h - s}, {x1, y0 - h}};
+    QPolygon points;
+    for (const auto& p : mm) points << QPoint(MmToDevice(p[0]), MmToDevice(p[1]));
+    m_painter->drawPolyline(points);
+}
+
+void PrintEngine::DrawGrid(int stepX, int stepY, const QColor& colour) {
+    const QColor previous = m_penColor;
+    m_penWidth = 1;
+    m_painter->setPen(QPen(colour, 1));
+    if (stepX > 0) {
+        for (int x = m_x; x <= m_rightEdge; x += stepX)
+            m_painter->drawLine(MmToDevice(x), MmToDevice(m_y), MmToDevice(x), MmToDevice(m_bottomEdge));
+    }
+    if (stepY > 0) {
+        for (int y = m_y; y <= m_bottomEdge; y += stepY)
+            m_painter->drawLine(MmToDevice(m_x), MmToDevice(y), MmToDevice(m_rightEdge), MmToDevice(y));
+    }
+    m_penColor = previous;
+    m_painter->setPen(QPen(m_penColor, m_penWidth));
+}
+
+// ---------------------------------------------------------------- the test printout
+
+void PrintEngine::TestPrintout() {
+    PrintTitleBlock(QStringLiteral("Test utskrift"));
+    SetPenWidth(1);
+    GotoX(10);
+    GotoY(40);
+    DrawLine(20, 0, 140, 0);
+    DrawLine(20, 100, 140, 0);
+    DrawArc(0, 0, 40, 100, 20, 0, 20, 100);
+    DrawEllipse(140, 0, 180, 100);
+    DrawEllipse(143, 5, 177, 95);
+    SetFont(QStringLiteral("Arial"), 10);
+    DrawArrow(113, 10, 2);
+    GotoX(10);
+    GotoY(170);
+    DrawLine(100, 0, 0, 30);
+    SetFont(QStringLiteral("Arial Black"), 12);
+    PrintAt(10, 0, QStringLiteral("TESTING"));
+    FillBox(21, 11, 29, 19, 7);
+    FillBox(21, 26, 29, 34, 7);
+    for (const char* text : {"Test 123", "Ny linje under", "Skal være på", "Samme vertikale linje"}) {
+        PrintRight(100, QString::fromUtf8(text));
+        NewLine(1);
+    }
+    SetFont(QStringLiteral("Arial"), 10);
+    PrintAt(38, 24, QStringLiteral("Testing 1234"));
+    PrintFooterNote(QStringLiteral("teikningskilde: TEST"));
+    SetFont(QStringLiteral("Courier New"), 10);
+    GotoX(0);
+    GotoY(0);
+    PrintAt(1, 21,
+            QStringLiteral("123456789012345678901234567890123456789012345678901234567890"
+                           "12345678901234567890123456789012"));
+    SetFont(QStringLiteral("Arial"), 22);
+    PrintAt(1, 31, QString::fromUtf8("Dette er en test 123 ÆØÅ xxxx Dette er en test 123 ÆØÅ"));
+    SetFont(QStringLiteral("Times New Roman"), 16);
+    PrintAt(1, 41,
+            QString::fromUtf8("Dette er en test 123 ÆØÅ xxxx Dette er en test 123 xxx ÆØÅ "
+                              "Dette er en test 123 ÆØÅ"));
+    SetFont(QStringLiteral("Arial"), 12);
+    for (int i = 1; i <= 36; ++i)
+        PrintRotated(i * 100, 100, 250,
+                     QStringLiteral("Rotert tekst, ") + QString::number(i * 10) + QStringLiteral(" grader"));
+
+    const QColor grey(128, 128, 128);
+    const std::pair<QColor, QColor> grids[] = {{QColor(192, 192, 192), grey},
+                                               {QColor(0, 255, 255), QColor(0, 0, 128)},
+                                               {grey, Qt::black}};
+    for (const auto& [fine, coarse] : grids) {
+        NewPage();
+        PrintPageHeader(QString(), true);
+        DrawGrid(1, 1, fine);
+        DrawGrid(10, 10, coarse);
+    }
+    NewPage();
+    PrintPageHeader(QString(), true);
+    DrawGrid(5, 5, Qt::black);
+    NewPage();
+    PrintPageHeader(QString(), true);
+    DrawGrid(0, 7, Qt::black);
+}
+
+}  // namespace tavlesrv
