@@ -1,24 +1,28 @@
 #include "app/ProgramWindows.h"
 
+#include <QCoreApplication>
 #include <functional>
 #include <utility>
 
+#include "base/DesktopShell.h"
+#include "base/LogHook.h"
 #include "base/StringUtils.h"
+#include "net/UpdateDownload.h"
 #include "ui/TConfigForm.h"
 #include "ui/TDialogForm.h"
 #include "ui/TDialogSizeableForm.h"
 #include "ui/TFTPform.h"
 #include "ui/THttpDownloadForm.h"
 #include "ui/TIPTestForm.h"
-#include "ui/TSQLform.h"
-#include "ui/TServerOppsettForm.h"
-#include "ui/TfmSetup.h"
 #include "ui/TInputForm.h"
 #include "ui/TJaNeiForm.h"
 #include "ui/TOppsettDialog.h"
 #include "ui/TPrintForm.h"
 #include "ui/TPrintSetupForm.h"
+#include "ui/TSQLform.h"
 #include "ui/TSelectWindowForm.h"
+#include "ui/TServerOppsettForm.h"
+#include "ui/TfmSetup.h"
 
 namespace tavlesrv {
 
@@ -32,6 +36,22 @@ std::unique_ptr<Window> Hidden(std::unique_ptr<Window> window) {
 }
 
 }  // namespace
+
+UpdateContext ProgramWindows::UpdateContextFor(const DialogContext& context) {
+    UpdateContext update;
+    update.settings = &context.settings;
+    update.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    for (const QString& argument : QCoreApplication::arguments())
+        update.arguments.push_back(argument.toStdString());
+    update.makeView = [this]() -> std::unique_ptr<DownloadView> {
+        return std::make_unique<BorrowedDownloadView>(*m_httpDownloadForm);
+    };
+    update.shellOpen = [](const std::string& file) { DesktopShell().ShellOpen(file, "", ""); };
+    update.terminate = [this] { m_fmHTTPServerMain->close(); };
+    update.showMessage = [this](const std::string& text) { m_httpDownloadForm->ShowMessage(text); };
+    update.log = ProcessLogSink();
+    return update;
+}
 
 ProgramWindows::ProgramWindows(const DialogContext& programContext,
                                TfmHTTPServerMain::Options serverOptions,
@@ -53,6 +73,8 @@ ProgramWindows::ProgramWindows(const DialogContext& programContext,
     m_ftpForm = Hidden(std::make_unique<TFTPform>(context, std::move(ftpOptions)));
     m_inputForm = Hidden(std::make_unique<TInputForm>(context));
     m_httpDownloadForm = Hidden(std::make_unique<THttpDownloadForm>(context));
+    m_updateDownloader = std::make_unique<UpdateDownloader>(UpdateContextFor(context));
+    m_httpDownloadForm->SetDownloader(m_updateDownloader.get());
     m_oppsettDialog = Hidden(std::make_unique<TOppsettDialog>(context));
     m_dialogForm = Hidden(std::make_unique<TDialogForm>("DialogForm", context));
     m_dialogSizeableForm =
@@ -60,6 +82,10 @@ ProgramWindows::ProgramWindows(const DialogContext& programContext,
     TPrintSetupForm::Options printSetup;
     printSetup.printForm = [this] { return m_printForm.get(); };
     printSetup.logoFile = logoFile;
+    printSetup.fetch = [this](const std::string& localFile, const std::string& remoteName) {
+        return m_updateDownloader->DownloadToFile(localFile,
+                                                  m_updateDownloader->UpdateRootUrl() + remoteName);
+    };
     m_printSetupForm = Hidden(std::make_unique<TPrintSetupForm>(context, std::move(printSetup)));
     m_jaNeiForm = Hidden(std::make_unique<TJaNeiForm>(context.screens));
     TPrintForm::Options print;
@@ -156,6 +182,7 @@ QWidget* ProgramWindows::OpenToolWindow(const std::string& name) {
 ProgramWindows::~ProgramWindows() {
     m_sqlForm.reset();
     m_fmSetup.reset();
+    m_updateDownloader.reset();
     m_selectWindowForm.reset();
     m_serverOppsettForm.reset();
     m_ipTestForm.reset();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "net/UpdateDownload.h"
 #include "ui/DialogContext.h"
 #include "ui/TfmHTTPServerMain.h"
 
@@ -52,6 +53,7 @@ public:
 private:
     struct ToolWindow;
     static const std::vector<ToolWindow>& ToolWindows();
+    UpdateContext UpdateContextFor(const DialogContext& context);
 
     std::unique_ptr<TfmHTTPServerMain> m_fmHTTPServerMain;
     std::unique_ptr<TConfigForm> m_configForm;
@@ -71,6 +73,9 @@ private:
     // server's status window.
     std::unique_ptr<TfmSetup> m_fmSetup;
     std::unique_ptr<TSQLform> m_sqlForm;
+    // The update download behind the download window; the print setup fetches language
+    // files through it.
+    std::unique_ptr<UpdateDownloader> m_updateDownloader;
     DialogContext m_context;
 };
 

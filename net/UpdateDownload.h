@@ -39,10 +39,28 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
 };
 
+// Lends a download window that someone else owns (the program's one window, made at start) to a
+// downloader, which otherwise owns its view.
+class BorrowedDownloadView : public DownloadView {
+public:
+    explicit BorrowedDownloadView(DownloadView& window) : m_window(window) {}
+    void BeginTransfer(const std::string& url, const std::string& file) override {
+        m_window.BeginTransfer(url, file);
+    }
+    void SetExpectedSize(std::int64_t size) override { m_window.SetExpectedSize(size); }
+    bool Progress(std::int64_t done) override { return m_window.Progress(done); }
+    void TransferDone(std::int64_t bytes) override { m_window.TransferDone(bytes); }
+    void EndTransfer() override { m_window.EndTransfer(); }
+    void ShowMessage(const std::string& text) override { m_window.ShowMessage(text); }
+
+private:
+    DownloadView& m_window;
+};
+
 struct UpdateContext {
-    SettingsStore* settings = nullptr;  // required
-    std::string programFolder;          // the running program's folder, ending in "/"
-    std::vector<std::string> arguments; // the command line; [0] is the program
+    SettingsStore* settings = nullptr;   // required
+    std::string programFolder;           // the running program's folder, ending in "/"
+    std::vector<std::string> arguments;  // the command line; [0] is the program
     // The built-in constant; tests point it at their own server.
     std::string updateRootUrl = kUpdateRootUrl;
     // Makes the download window when none exists; empty: transfers run without one.
@@ -63,6 +81,8 @@ public:
     explicit UpdateDownloader(UpdateContext context);
     ~UpdateDownloader();
 
+    // The download folder (the built-in constant), ending in "/".
+    const std::string& UpdateRootUrl() const { return m_context.updateRootUrl; }
     // The root URL + "64/".
     std::string UpdateFolderUrl() const;
 
