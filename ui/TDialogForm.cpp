@@ -1,6 +1,7 @@
 #include "ui/TDialogForm.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -333,6 +334,29 @@ void TDialogForm::mouseMoveEvent(QMouseEvent* event) {
 
 void TDialogForm::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) HeaderLabelMouseUp();
+}
+
+TDialogForm::~TDialogForm() {
+    // A modal wait on a window that goes away ends; its caller sees the deletion.
+    if (m_modalLoop) m_modalLoop->quit();
+}
+
+bool TDialogForm::RunModal() {
+    if (m_modalLoop) return false;
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    m_modalLoop = &loop;
+    const QPointer<TDialogForm> self(this);
+    show();
+    activateWindow();
+    if (isVisible()) loop.exec(QEventLoop::DialogExec);
+    return !self.isNull();
+}
+
+void TDialogForm::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A minimised dialog is still open: ending the wait would free it unsaved.
+    if (m_modalLoop && !event->spontaneous()) m_modalLoop->quit();
 }
 
 void TDialogForm::closeEvent(QCloseEvent* event) {

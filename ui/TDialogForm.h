@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -8,6 +9,7 @@
 #include "ui/DialogContext.h"
 
 class QBoxLayout;
+class QEventLoop;
 class QHBoxLayout;
 class QLabel;
 class QProgressBar;
@@ -30,6 +32,7 @@ public:
 
     // name is the component name: the object name and the prefix of the settings keys.
     TDialogForm(const QString& name, const DialogContext& context, QWidget* parent = nullptr);
+    ~TDialogForm() override;
 
     // Centres the window on the primary work area and marks it as not placed by the user.
     void CenterWindow();
@@ -94,6 +97,14 @@ protected:
     int Padding() const;
     void SetIsSized(int value) { m_isSized = value; }
 
+    // Shows the window application-modal and waits until it is hidden (closed, or hidden by
+    // the program); minimising it does not end the wait. False at once when a wait is running
+    // already, and false when the window was deleted during the wait.
+    bool RunModal();
+    bool ModalRunning() const { return !m_modalLoop.isNull(); }
+    // An override calls the base first.
+    void hideEvent(QHideEvent* event) override;
+
     DialogContext m_context;
     QVBoxLayout* m_frameLayout = nullptr;   // the padding around FirstPanel
     QVBoxLayout* m_bodyLayout = nullptr;    // FirstPanel: header, middle row, ...
@@ -121,6 +132,7 @@ private:
     bool m_drag = false;
     int m_isSized = 0;
     QString m_lastHeader;
+    QPointer<QEventLoop> m_modalLoop;
 };
 
 }  // namespace tavlesrv

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
-#include <QEventLoop>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -56,9 +55,7 @@ TInputForm::TInputForm(const DialogContext& context, QWidget* parent)
     row->addWidget(m_bitBtn1, 0, Qt::AlignVCenter);
 }
 
-TInputForm::~TInputForm() {
-    if (m_loop) m_loop->quit();
-}
+TInputForm::~TInputForm() = default;
 
 QString TInputForm::EntryText() const { return m_edit1->currentText(); }
 
@@ -96,17 +93,10 @@ void TInputForm::Prepare(const QString& prompt, const QString& text, bool hidden
 }
 
 bool TInputForm::ShowModal() {
-    if (m_loop) return false;
+    if (ModalRunning()) return false;
     m_accepted = false;
-    setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    m_loop = &loop;
-    const QPointer<TInputForm> self(this);
-    show();
-    activateWindow();
-    if (isVisible()) loop.exec(QEventLoop::DialogExec);
     // Deleted while shown: nothing was confirmed.
-    return self && m_accepted;
+    return RunModal() && m_accepted;
 }
 
 void TInputForm::BitBtn1Click() {
@@ -145,12 +135,6 @@ void TInputForm::LoadHistoryList() {
     m_edit1->setCurrentIndex(-1);
     m_edit1->setEditText(text);
     if (allSelected) m_edit1->lineEdit()->selectAll();
-}
-
-void TInputForm::hideEvent(QHideEvent* event) {
-    TDialogForm::hideEvent(event);
-    // A minimised prompt is still waiting for its answer.
-    if (m_loop && !event->spontaneous()) m_loop->quit();
 }
 
 bool TInputForm::FormKeyDown(QKeyEvent* event) {

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 
 #include "ui/TDialogForm.h"
 
 class QComboBox;
-class QEventLoop;
 class QPushButton;
 
 namespace tavlesrv {
@@ -43,7 +41,6 @@ protected:
     void FormActivate() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -57,7 +54,6 @@ private:
     QPushButton* m_bitBtn1 = nullptr;
     bool m_hidden = false;
     bool m_accepted = false;
-    QPointer<QEventLoop> m_loop;
 };
 
 }  // namespace tavlesrv

@@ -1,7 +1,6 @@
 #include "ui/TOppsettDialog.h"
 
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -119,9 +118,7 @@ TOppsettDialog::TOppsettDialog(const DialogContext& context, Options options, QW
     m_pageControl->addTab(texts, "&Tekster");
 }
 
-TOppsettDialog::~TOppsettDialog() {
-    if (m_loop) m_loop->quit();
-}
+TOppsettDialog::~TOppsettDialog() = default;
 
 QLineEdit* TOppsettDialog::Edit(const char* name, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
@@ -267,26 +264,12 @@ std::string TOppsettDialog::TextFilePath(TextPage page) const {
     return settings.SettingsFolder() + TextFileName(page, settings.ProgramPath());
 }
 
-void TOppsettDialog::ShowModal() {
-    if (m_loop) return;
-    setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    m_loop = &loop;
-    show();
-    activateWindow();
-    if (isVisible()) loop.exec(QEventLoop::DialogExec);
-}
+void TOppsettDialog::ShowModal() { RunModal(); }
 
 void TOppsettDialog::showEvent(QShowEvent* event) {
     TDialogForm::showEvent(event);
     // A window coming back from the task bar is not shown anew.
     if (!event->spontaneous()) FormShow();
-}
-
-void TOppsettDialog::hideEvent(QHideEvent* event) {
-    TDialogForm::hideEvent(event);
-    // A minimised dialog is still open: ending the wait would free it unsaved.
-    if (m_loop && !event->spontaneous()) m_loop->quit();
 }
 
 void TOppsettDialog::FormShow() {
@@ -334,9 +317,8 @@ void TOppsettDialog::LoadTextPage(TextPage page) {
     if (!exists) return;
 
     std::vector<std::string> lines;
-    const int code =
-        m_options.readLines ? m_options.readLines(path, lines)
-                            : ReadTextLines(path, lines, m_options.onFileFailure);
+    const int code = m_options.readLines ? m_options.readLines(path, lines)
+                                         : ReadTextLines(path, lines, m_options.onFileFailure);
     if (code != 0) {
         // The page stays empty and read-only, and the file is left alone on close: writing
         // the empty page back would destroy the texts that could not be read.

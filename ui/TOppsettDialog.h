@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <array>
 #include <functional>
@@ -11,7 +10,6 @@
 #include "ui/TDialogForm.h"
 
 class QCheckBox;
-class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -73,7 +71,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void FormClose() override;
 
 private:
@@ -92,7 +89,6 @@ private:
     QCheckBox* m_useMva = nullptr;
     std::array<QPlainTextEdit*, TextPageCount> m_texts{};
     std::array<bool, TextPageCount> m_loadFailed{};
-    QPointer<QEventLoop> m_loop;
 };
 
 // Creates the company setup dialog, shows it modally and frees it when it has closed.

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,7 +31,8 @@ namespace {
 // The typed whole number, or the fallback when the text is not one.
 int WholeNumber(const QLineEdit* edit, int fallback) {
     int value = 0;
-    return SettingsStore::ParseInteger(edit->text().trimmed().toStdString(), value) ? value : fallback;
+    return SettingsStore::ParseInteger(edit->text().trimmed().toStdString(), value) ? value
+                                                                                    : fallback;
 }
 
 }  // namespace
@@ -163,9 +163,8 @@ TPrintSetupForm::TPrintSetupForm(const DialogContext& context, Options options, 
     connect(standard, &QCheckBox::clicked, this, [this](bool on) {
         if (on) m_printers->setCurrentIndex(-1);
     });
-    connect(m_printers, &QComboBox::currentIndexChanged, this, [standard](int index) {
-        standard->setChecked(index < 0);
-    });
+    connect(m_printers, &QComboBox::currentIndexChanged, this,
+            [standard](int index) { standard->setChecked(index < 0); });
     connect(landscape, &QCheckBox::clicked, this, [this](bool on) {
         if (PrintForm()) PrintForm()->Engine().SetLandscape(on);
     });
@@ -178,9 +177,7 @@ TPrintSetupForm::TPrintSetupForm(const DialogContext& context, Options options, 
     connect(logo, &QCheckBox::clicked, this, [this] { LogoClick(); });
 }
 
-TPrintSetupForm::~TPrintSetupForm() {
-    if (m_loop) m_loop->quit();
-}
+TPrintSetupForm::~TPrintSetupForm() = default;
 
 QCheckBox* TPrintSetupForm::Check(const char* name, const QString& caption) {
     auto* box = new QCheckBox(caption);
@@ -210,25 +207,11 @@ void TPrintSetupForm::Log(const std::string& line) const {
         LogLine(line);
 }
 
-void TPrintSetupForm::ShowModal() {
-    if (m_loop) return;
-    setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    m_loop = &loop;
-    show();
-    activateWindow();
-    if (isVisible()) loop.exec(QEventLoop::DialogExec);
-    m_loop = nullptr;
-}
+void TPrintSetupForm::ShowModal() { RunModal(); }
 
 void TPrintSetupForm::showEvent(QShowEvent* event) {
     TDialogForm::showEvent(event);
     if (!event->spontaneous()) FormShow();
-}
-
-void TPrintSetupForm::hideEvent(QHideEvent* event) {
-    TDialogForm::hideEvent(event);
-    if (m_loop && !event->spontaneous()) m_loop->quit();
 }
 
 void TPrintSetupForm::FormShow() {
@@ -243,13 +226,15 @@ void TPrintSetupForm::FormShow() {
 
     m_printers->blockSignals(true);
     m_printers->clear();
-    m_printers->addItems(m_options.printers ? m_options.printers() : QPrinterInfo::availablePrinterNames());
+    m_printers->addItems(m_options.printers ? m_options.printers()
+                                            : QPrinterInfo::availablePrinterNames());
     const int index = s.GetSettingInt("Skriver_Index");
     m_printers->setCurrentIndex(index >= 0 && index < m_printers->count() ? index : -1);
     m_printers->blockSignals(false);
     check("StandardSkriver", m_printers->currentIndex() < 0);
     if (!printerName.isEmpty()) {
-        const int found = m_printers->findText(printerName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const int found =
+            m_printers->findText(printerName, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (found >= 0) m_printers->setCurrentIndex(found);
     }
 
@@ -355,8 +340,8 @@ void TPrintSetupForm::FontButtonClick() {
         chosen = m_options.chooseFont(m_fontHeader->currentText());
     } else {
         bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, QFont(m_fontHeader->currentText()), this, "Font",
-                                                QFontDialog::ScalableFonts);
+        const QFont font = QFontDialog::getFont(&ok, QFont(m_fontHeader->currentText()), this,
+                                                "Font", QFontDialog::ScalableFonts);
         if (ok) chosen = font.family();
     }
     if (!chosen.isEmpty()) m_fontHeader->setCurrentText(chosen);
@@ -382,7 +367,8 @@ void TPrintSetupForm::LogoClick() {
                             !std::filesystem::exists(file, error));
 }
 
-void ShowPrintSetup(const DialogContext& context, TPrintSetupForm::Options options, QWidget* parent) {
+void ShowPrintSetup(const DialogContext& context, TPrintSetupForm::Options options,
+                    QWidget* parent) {
     QPointer<TPrintSetupForm> dialog = new TPrintSetupForm(context, std::move(options), parent);
     dialog->ShowModal();
     delete dialog.data();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,7 +10,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QEventLoop;
 class QLabel;
 class QLineEdit;
 
@@ -33,17 +31,18 @@ public:
 
     // Fetches a file below the maker's update root ("textfiles/language.en") into a local
     // file; true on success.
-    using UpdateFetch = std::function<bool(const std::string& localFile, const std::string& remoteName)>;
+    using UpdateFetch =
+        std::function<bool(const std::string& localFile, const std::string& remoteName)>;
 
     struct Options {
-        std::function<TPrintForm*()> printForm;           // the engine and the job runners
-        std::function<QStringList()> printers;            // null: the installed printers (CUPS)
-        UpdateFetch fetch;                                // null: not available, said in the log
+        std::function<TPrintForm*()> printForm;  // the engine and the job runners
+        std::function<QStringList()> printers;   // null: the installed printers (CUPS)
+        UpdateFetch fetch;                       // null: not available, said in the log
         std::function<void(const std::string& file)> shellOpen;  // null: xdg-open
-        std::function<void()> openPrinterSettings;        // null: system-config-printer or CUPS page
+        std::function<void()> openPrinterSettings;  // null: system-config-printer or CUPS page
         std::function<QString(const QString& current)> chooseFont;  // null: QFontDialog; "" kept
-        std::function<std::string()> logoFile;            // the folder registry's logo.jpg
-        LogSink log;                                      // null: the process log
+        std::function<std::string()> logoFile;  // the folder registry's logo.jpg
+        LogSink log;                            // null: the process log
     };
 
     TPrintSetupForm(const DialogContext& context, Options options, QWidget* parent = nullptr);
@@ -62,7 +61,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void FormClose() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -78,7 +76,6 @@ private:
     QComboBox* m_fontHeader = nullptr;
     QComboBox* m_grayColorBox = nullptr;
     QLabel* m_logoError = nullptr;
-    QEventLoop* m_loop = nullptr;
 };
 
 // Creates the dialog, shows it modally and frees it.

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,23 +42,12 @@ void TServerOppsettForm::ShowServerSettings(const QString& caption, const std::s
     SetHeaderText(caption);
     setWindowTitle(caption);
     m_kind = kind;
-    if (m_loop) return;
-    setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    m_loop = &loop;
-    show();
-    activateWindow();
-    if (isVisible()) loop.exec(QEventLoop::DialogExec);
+    RunModal();
 }
 
 void TServerOppsettForm::showEvent(QShowEvent* event) {
     TDialogForm::showEvent(event);
     if (!event->spontaneous()) FormShow();
-}
-
-void TServerOppsettForm::hideEvent(QHideEvent* event) {
-    TDialogForm::hideEvent(event);
-    if (m_loop && !event->spontaneous()) m_loop->quit();
 }
 
 void TServerOppsettForm::FormShow() {
@@ -84,8 +72,8 @@ void TServerOppsettForm::FormClose() {
     profile.port = m_port->text().toStdString();
     profile.ssl = m_ssl->isChecked();
     WriteServerProfile(m_context.settings, m_kind, profile);
-    m_port->setText(QString::fromStdString(profile.port.empty() ? DefaultServerPort(m_kind)
-                                                                : profile.port));
+    m_port->setText(
+        QString::fromStdString(profile.port.empty() ? DefaultServerPort(m_kind) : profile.port));
 }
 
 bool TServerOppsettForm::eventFilter(QObject* watched, QEvent* event) {

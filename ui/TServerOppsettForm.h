@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <string>
 
 #include "ui/TDialogForm.h"
 
 class QCheckBox;
-class QEventLoop;
 class QLineEdit;
 
 namespace tavlesrv {
@@ -41,7 +39,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void FormClose() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -56,7 +53,6 @@ private:
     QLineEdit* m_password = nullptr;
     QLineEdit* m_port = nullptr;
     QCheckBox* m_ssl = nullptr;
-    QPointer<QEventLoop> m_loop;
 };
 
 }  // namespace tavlesrv

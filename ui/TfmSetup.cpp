@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -258,8 +257,8 @@ std::string TfmSetup::DatabaseHost() const {
 void TfmSetup::FormShow() {
     const std::string email = m_options.userEmail ? m_options.userEmail() : std::string();
     if (m_account->text().isEmpty())
-        m_account->setText(Q(m_options.currentUser ? m_options.currentUser()
-                                                   : Environment().userName()));
+        m_account->setText(
+            Q(m_options.currentUser ? m_options.currentUser() : Environment().userName()));
     if (m_popServer->text().isEmpty())
         m_popServer->setText(Q(DefaultIncomingServer(DatabaseHost(), email)));
     if (m_email->text().isEmpty()) m_email->setText(Q(email));
@@ -312,32 +311,18 @@ void TfmSetup::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) FormShow();
 }
 
-void TfmSetup::hideEvent(QHideEvent* event) {
-    TDialogForm::hideEvent(event);
-    if (m_loop && !event->spontaneous()) m_loop->quit();
-}
-
 void TfmSetup::FormClose() {
     TDialogForm::FormClose();
     SaveMailSettings(m_context.settings, Values());
 }
 
-void TfmSetup::ShowModal() {
-    if (m_loop) return;
-    setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    m_loop = &loop;
-    show();
-    activateWindow();
-    if (isVisible()) loop.exec(QEventLoop::DialogExec);
-}
+void TfmSetup::ShowModal() { RunModal(); }
 
 void TfmSetup::ShowMailSetup(const DialogContext& context, bool showReceivePages) {
     ShowMailSetup(context, showReceivePages, Options{});
 }
 
-void TfmSetup::ShowMailSetup(const DialogContext& context, bool showReceivePages,
-                             Options options) {
+void TfmSetup::ShowMailSetup(const DialogContext& context, bool showReceivePages, Options options) {
     QPointer<TfmSetup> dialog = new TfmSetup(context, std::move(options));
     dialog->SetReceivePagesVisible(showReceivePages);
     dialog->ShowModal();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -12,7 +11,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QEventLoop;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -57,8 +55,7 @@ public:
     // A fresh dialog, run modally and freed; the pages "Motta" and "Instillinger" only
     // when asked (their values are loaded and stored all the same).
     static void ShowMailSetup(const DialogContext& context, bool showReceivePages);
-    static void ShowMailSetup(const DialogContext& context, bool showReceivePages,
-                              Options options);
+    static void ShowMailSetup(const DialogContext& context, bool showReceivePages, Options options);
     void ShowModal();
     void SetReceivePagesVisible(bool visible);
 
@@ -76,7 +73,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void FormClose() override;
 
 private:
@@ -126,7 +122,6 @@ private:
     QLineEdit* m_edtPassword = nullptr;
     std::unique_ptr<TIPTestForm> m_ownIpTest;
     TIPTestForm* m_ipTest = nullptr;
-    QPointer<QEventLoop> m_loop;
 };
 
 }  // namespace tavlesrv
