@@ -101,6 +101,17 @@ struct ProgramWindows::ToolWindow {
     std::function<QWidget*(ProgramWindows&)> open;
 };
 
+// Opens a window made at start by showing it.
+template <typename Window>
+std::function<QWidget*(ProgramWindows&)> ProgramWindows::Shown(
+    std::unique_ptr<Window> ProgramWindows::*member) {
+    return [member](ProgramWindows& windows) -> QWidget* {
+        Window* window = (windows.*member).get();
+        window->show();
+        return window;
+    };
+}
+
 const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
     static const std::vector<ToolWindow> windows = {
         {{"settings", "the server's settings dialog"},
@@ -108,26 +119,12 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
              w.m_configForm->ShowSettings();
              return w.m_configForm.get();
          }},
-        {{"ftp", "the FTP transfer window"},
-         [](ProgramWindows& w) -> QWidget* {
-             w.m_ftpForm->show();
-             return w.m_ftpForm.get();
-         }},
-        {{"download", "the update download window"},
-         [](ProgramWindows& w) -> QWidget* {
-             w.m_httpDownloadForm->show();
-             return w.m_httpDownloadForm.get();
-         }},
+        {{"ftp", "the FTP transfer window"}, Shown(&ProgramWindows::m_ftpForm)},
+        {{"download", "the update download window"}, Shown(&ProgramWindows::m_httpDownloadForm)},
         {{"company", "the company setup (name, departments, texts)"},
-         [](ProgramWindows& w) -> QWidget* {
-             w.m_oppsettDialog->show();
-             return w.m_oppsettDialog.get();
-         }},
+         Shown(&ProgramWindows::m_oppsettDialog)},
         {{"printsetup", "the print setup (printer, margins, fonts, translation, test print)"},
-         [](ProgramWindows& w) -> QWidget* {
-             w.m_printSetupForm->show();
-             return w.m_printSetupForm.get();
-         }},
+         Shown(&ProgramWindows::m_printSetupForm)},
         {{"mail", "the mail account setup"},
          [](ProgramWindows& w) -> QWidget* {
              w.m_fmSetup = Hidden(std::make_unique<TfmSetup>(w.m_context));
@@ -135,21 +132,14 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
              return w.m_fmSetup.get();
          }},
         {{"print", "the print window that serves the print jobs"},
-         [](ProgramWindows& w) -> QWidget* {
-             w.m_printForm->show();
-             return w.m_printForm.get();
-         }},
+         Shown(&ProgramWindows::m_printForm)},
         {{"central", "the settings backup on the central server (not connected)"},
          [](ProgramWindows& w) -> QWidget* {
              if (!w.m_sqlForm) w.m_sqlForm = Hidden(std::make_unique<TSQLform>(w.m_context));
              w.m_sqlForm->show();
              return w.m_sqlForm.get();
          }},
-        {{"iptest", "the connectivity check"},
-         [](ProgramWindows& w) -> QWidget* {
-             w.m_ipTestForm->show();
-             return w.m_ipTestForm.get();
-         }},
+        {{"iptest", "the connectivity check"}, Shown(&ProgramWindows::m_ipTestForm)},
         {{"serverprofile", "the FTP server profile"},
          [](ProgramWindows& w) -> QWidget* {
              w.m_serverOppsettForm->SetKind("FTP");
@@ -157,11 +147,7 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
              w.m_serverOppsettForm->show();
              return w.m_serverOppsettForm.get();
          }},
-        {{"position", "the window position picker"},
-         [](ProgramWindows& w) -> QWidget* {
-             w.m_selectWindowForm->show();
-             return w.m_selectWindowForm.get();
-         }},
+        {{"position", "the window position picker"}, Shown(&ProgramWindows::m_selectWindowForm)},
     };
     return windows;
 }

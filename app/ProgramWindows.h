@@ -53,6 +53,9 @@ public:
 private:
     struct ToolWindow;
     static const std::vector<ToolWindow>& ToolWindows();
+    template <typename Window>
+    static std::function<QWidget*(ProgramWindows&)> Shown(
+        std::unique_ptr<Window> ProgramWindows::*member);
     UpdateContext UpdateContextFor(const DialogContext& context);
 
     std::unique_ptr<TfmHTTPServerMain> m_fmHTTPServerMain;
