@@ -19,39 +19,35 @@ void AppendDigits(std::string& out, int value, int width) {
 
 bool Fits(int value, int limit) { return value >= 0 && value < limit; }
 
-}  // namespace
-
-std::string FormatDate(const DateTime& when) {
-    if (!Fits(when.day, 100) || !Fits(when.month, 100) || !Fits(when.year, 10000)) {
+// "first<separator>second<separator>third" with two digits each, lastWidth for the third.
+// Values outside that many digits take printf's way, which widens them.
+std::string ThreeFields(int first, int second, int third, char separator, int lastWidth) {
+    int lastLimit = 1;
+    for (int digit = 0; digit < lastWidth; ++digit) lastLimit *= 10;
+    if (!Fits(first, 100) || !Fits(second, 100) || !Fits(third, lastLimit)) {
         char buffer[48];
-        std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", when.day, when.month, when.year);
+        std::snprintf(buffer, sizeof buffer, "%02d%c%02d%c%0*d", first, separator, second,
+                      separator, lastWidth, third);
         return buffer;
     }
     std::string out;
-    out.reserve(10);
-    AppendDigits(out, when.day, 2);
-    out += '.';
-    AppendDigits(out, when.month, 2);
-    out += '.';
-    AppendDigits(out, when.year, 4);
+    out.reserve(6 + static_cast<std::size_t>(lastWidth));
+    AppendDigits(out, first, 2);
+    out += separator;
+    AppendDigits(out, second, 2);
+    out += separator;
+    AppendDigits(out, third, lastWidth);
     return out;
 }
 
+}  // namespace
+
+std::string FormatDate(const DateTime& when) {
+    return ThreeFields(when.day, when.month, when.year, '.', 4);
+}
+
 std::string FormatTime(const DateTime& when) {
-    if (!Fits(when.hour, 100) || !Fits(when.minute, 100) || !Fits(when.second, 100)) {
-        char buffer[48];
-        std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", when.hour, when.minute,
-                      when.second);
-        return buffer;
-    }
-    std::string out;
-    out.reserve(8);
-    AppendDigits(out, when.hour, 2);
-    out += ':';
-    AppendDigits(out, when.minute, 2);
-    out += ':';
-    AppendDigits(out, when.second, 2);
-    return out;
+    return ThreeFields(when.hour, when.minute, when.second, ':', 2);
 }
 
 std::string FormatDateTime(const DateTime& when) {

@@ -87,8 +87,7 @@ void FtpTransfer::EnsureFtpProfile() {
     LoadFtpProfile();
     if (m_profile.server.empty()) {
         WriteServerProfile(*m_context.settings, "FTP", DefaultFtpProfile());
-        if (m_context.showServerSettings)
-            m_context.showServerSettings("Oppsett FTP-server", "FTP");
+        if (m_context.showServerSettings) m_context.showServerSettings("Oppsett FTP-server", "FTP");
         LoadFtpProfile();
     }
     if (m_profile.username.empty()) m_profile.username = "anonymous";
@@ -136,17 +135,30 @@ void Prepare(CurlHandle& curl, const FtpProfile& profile, const FtpContext& cont
     }
 }
 
+// Transfer progress on the window's bar, when there is a window.
+TransferProgress ProgressShownIn(FtpView* view) {
+    return [view](std::int64_t done, std::int64_t) {
+        if (view) view->SetProgress(done);
+        return true;
+    };
+}
+
 }  // namespace
 
-int FtpTransfer::SendFil(const std::string& localFile) {
+std::string FtpTransfer::BeginSession(const std::string& localFile) {
     m_profile.error = kFtpOk;
-    FtpView* const view = m_context.view;
     const std::string fileName = FileNamePart(localFile);
     LoadFtpProfile();
-    if (view) {
+    if (FtpView* const view = m_context.view) {
         view->ShowTransfer(m_profile.server);
         view->SetFileName(fileName);
     }
+    return fileName;
+}
+
+int FtpTransfer::SendFil(const std::string& localFile) {
+    FtpView* const view = m_context.view;
+    const std::string fileName = BeginSession(localFile);
     Log("FTP: Starter ny sesjon for opplasting av " + localFile);
     if (view) view->SetProgress(0);
 
@@ -179,11 +191,7 @@ int FtpTransfer::SendFil(const std::string& localFile) {
         curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE,
                          static_cast<curl_off_t>(info.st_size));
-        const TransferProgress progress = [view](std::int64_t done, std::int64_t) {
-            if (view) view->SetProgress(done);
-            return true;
-        };
-        const TransferResult sent = PerformTransfer(curl, -1, file.get(), progress);
+        const TransferResult sent = PerformTransfer(curl, -1, file.get(), ProgressShownIn(view));
         if (!sent.ok) {
             Log("FTP: Feil nr. 503, kunne ikke laste opp " + localFile + " (" + sent.error + ")");
             m_profile.error = kFtpUploadFailed;
@@ -197,14 +205,8 @@ int FtpTransfer::SendFil(const std::string& localFile) {
 }
 
 int FtpTransfer::HentFil(const std::string& localFile) {
-    m_profile.error = kFtpOk;
     FtpView* const view = m_context.view;
-    const std::string fileName = FileNamePart(localFile);
-    LoadFtpProfile();
-    if (view) {
-        view->ShowTransfer(m_profile.server);
-        view->SetFileName(fileName);
-    }
+    const std::string fileName = BeginSession(localFile);
     Log("FTP: Starter ny sesjon for nedlasting av " + fileName + " til " + FolderPart(localFile));
     if (view) view->SetProgress(0);
 
@@ -244,11 +246,7 @@ int FtpTransfer::HentFil(const std::string& localFile) {
         if (file.valid()) {
             Prepare(curl, m_profile, m_context, Url(remote));
             curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 0L);
-            const TransferProgress progress = [view](std::int64_t done, std::int64_t) {
-                if (view) view->SetProgress(done);
-                return true;
-            };
-            const TransferResult got = PerformTransfer(curl, file.get(), -1, progress);
+            const TransferResult got = PerformTransfer(curl, file.get(), -1, ProgressShownIn(view));
             received = got.ok && ::fdatasync(file.get()) == 0 && ::close(file.release()) == 0;
         }
     }

@@ -25,10 +25,10 @@ struct FtpProfile {
 // Error numbers of a transfer; callers test for 0.
 enum FtpError : int {
     kFtpOk = 0,
-    kFtpDownloadFailed = 500,    // also: the server does not have the file
+    kFtpDownloadFailed = 500,  // also: the server does not have the file
     kFtpNoConnectionDownload = 501,
     kFtpNoConnectionUpload = 502,
-    kFtpUploadFailed = 503,      // the local file could not be read or the upload broke off
+    kFtpUploadFailed = 503,  // the local file could not be read or the upload broke off
 };
 
 // What the transfer window shows. Without a window a transfer runs silently.
@@ -72,6 +72,8 @@ public:
     int HentFil(const std::string& localFile);
 
 private:
+    // Clears the error, reads the profile and shows the window for the file; its name.
+    std::string BeginSession(const std::string& localFile);
     void Log(const std::string& line) const;
     std::string Url(const std::string& remotePath) const;
     std::string RemoteName(const std::string& fileName) const;

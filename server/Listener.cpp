@@ -376,7 +376,8 @@ private:
     bool WriteWhole() {
         if (m_response.body) {
             m_whole.emplace(std::move(m_header->base()));
-            m_whole->body().assign(m_response.body->data(), m_length);
+            // An in-memory body is always whole (ranges are for files): moved, not copied.
+            m_whole->body() = std::move(*m_response.body);
         } else {
             // Regular files only reach here (the sender checks), so a read never blocks for
             // long.
