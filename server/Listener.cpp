@@ -197,13 +197,25 @@ private:
     void OnHandshake(error_code ec) {
         DisarmTimer();
         if (ec) {
-            if (!Ending())
-                m_run.refusals.Report("TLS-handtrykk",
-                                      "TLS-handtrykket mislukkast: " +
-                                          (m_timedOut ? std::string("tidsavbrot") : ec.message()));
+            if (!Ending()) ReportHandshakeFailure(ec);
             return;
         }
         ReadRequest();
+    }
+
+    // Summed per reason, so a second of one fault never hides another. A client that just
+    // ends the handshake (a browser asked for a certificate reconnects with one) is no fault.
+    void ReportHandshakeFailure(error_code ec) {
+        if (!m_timedOut && (ec == ssl::error::stream_truncated || ec == net::error::eof ||
+                            ec == net::error::connection_reset)) {
+            m_run.refusals.Report("TLS-handtrykk som klienten avslutta",
+                                  "TLS-handtrykket vart avslutta av klienten " + m_address,
+                                  RefusalLog::Level::Plain);
+            return;
+        }
+        const std::string reason = "TLS-handtrykket mislukkast: " +
+                                   (m_timedOut ? std::string("tidsavbrot") : ec.message());
+        m_run.refusals.Report(reason, reason);
     }
 
     void ReadRequest() {

@@ -5,17 +5,26 @@ namespace tavlesrv {
 RefusalLog::RefusalLog(ServerLogger& logger, ServerState& state, Clock::duration interval)
     : m_logger(logger), m_state(state), m_interval(interval) {}
 
-void RefusalLog::Report(const std::string& kind, const std::string& text) {
+namespace {
+
+std::string Prefix(RefusalLog::Level level) {
+    return level == RefusalLog::Level::Error ? "FEIL: " : "";
+}
+
+}  // namespace
+
+void RefusalLog::Report(const std::string& kind, const std::string& text, Level level) {
     std::lock_guard lock(m_mutex);
     const Clock::time_point now = Clock::now();
     Kind& entry = m_kinds[kind];
     ++entry.total;
+    entry.level = level;
     if (entry.lastLine != Clock::time_point{} && now - entry.lastLine < m_interval) {
         ++entry.unwritten;
         return;
     }
     FlushLocked(now);
-    m_logger.ServerLog(m_state.RequestCounter.load(), "FEIL: " + text);
+    m_logger.ServerLog(m_state.RequestCounter.load(), Prefix(level) + text);
     entry.lastLine = now;
 }
 
@@ -28,7 +37,7 @@ void RefusalLog::FlushLocked(Clock::time_point now) {
     for (auto& [kind, entry] : m_kinds) {
         if (entry.unwritten == 0 || now - entry.lastLine < m_interval) continue;
         m_logger.ServerLog(m_state.RequestCounter.load(),
-                           "FEIL: " + kind + ": " + std::to_string(entry.unwritten) +
+                           Prefix(entry.level) + kind + ": " + std::to_string(entry.unwritten) +
                                " til sidan førre melding");
         entry.unwritten = 0;
         entry.lastLine = now;

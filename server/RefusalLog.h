@@ -13,16 +13,19 @@ namespace tavlesrv {
 
 // The "FEIL:" lines of refusals, time-outs and limits, at most one a second per kind: the
 // first of a second is written as it is, the rest are counted and summed up in one line by
-// Flush, so a flood of bad clients cannot flood the log.
+// Flush, so a flood of bad clients cannot flood the log. Events that are no fault (a client
+// that went away) are summed the same way in plain lines.
 class RefusalLog {
 public:
     using Clock = std::chrono::steady_clock;
+    enum class Level { Error, Plain };
 
     RefusalLog(ServerLogger& logger, ServerState& state,
                Clock::duration interval = std::chrono::seconds(1));
 
-    // text follows "FEIL: "; kind groups the events that are summed up together.
-    void Report(const std::string& kind, const std::string& text);
+    // text follows "FEIL: " (Level::Error) or stands alone (Level::Plain); kind groups the
+    // events that are summed up together.
+    void Report(const std::string& kind, const std::string& text, Level level = Level::Error);
     // Writes the summary of every kind whose last line is at least an interval old.
     void Flush();
     // Events of a kind since construction, written or not.
@@ -33,6 +36,7 @@ private:
         Clock::time_point lastLine{};
         std::uint64_t unwritten = 0;
         std::uint64_t total = 0;
+        Level level = Level::Error;
     };
     void FlushLocked(Clock::time_point now);
 

@@ -8,6 +8,7 @@
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -46,6 +47,7 @@ std::runtime_error Unusable(const std::string& text) { return std::runtime_error
 struct PemContents {
     std::vector<Certificate> certificates;
     PrivateKey key;
+    std::string text;
 };
 
 PemContents ReadPem(const std::string& path, const std::string& shown) {
@@ -63,6 +65,7 @@ PemContents ReadPem(const std::string& path, const std::string& shown) {
         throw Unusable("TLS-fila " + shown + " kan ikkje lesast: " + error.message());
 
     PemContents contents;
+    contents.text = text;
     ERR_clear_error();
     {
         Bio bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
@@ -89,6 +92,39 @@ PemContents ReadPem(const std::string& path, const std::string& shown) {
                        " høyrer ikkje til sertifikatet (det første sertifikatet i fila)");
     }
     return contents;
+}
+
+// The session id context: a digest of the file's path and contents, so a session is only
+// ever resumed under the certificate file (and trusted CAs) it was made under. OpenSSL
+// refuses every resumption of a verified client without one.
+std::vector<unsigned char> SessionContext(const std::string& shown, const std::string& text) {
+    std::vector<unsigned char> digest(EVP_MAX_MD_SIZE);
+    unsigned int length = 0;
+    const std::string identity = shown + '\0' + text;
+    if (EVP_Digest(identity.data(), identity.size(), digest.data(), &length, EVP_sha256(),
+                   nullptr) != 1)
+        throw std::runtime_error("TLS-øktene kan ikkje setjast opp");
+    digest.resize(std::min<std::size_t>(length, SSL_MAX_SID_CTX_LENGTH));
+    return digest;
+}
+
+// A ticket is only taken when the session it carries holds the client's verified
+// certificate (sessions are only made after a handshake that verified one); anything
+// else means a full handshake, never a session without a certificate.
+SSL_TICKET_RETURN DecryptedTicket(SSL*, SSL_SESSION* session, const unsigned char*, size_t,
+                                  SSL_TICKET_STATUS status, void*) {
+    switch (status) {
+    case SSL_TICKET_SUCCESS:
+    case SSL_TICKET_SUCCESS_RENEW:
+        if (session == nullptr || SSL_SESSION_get0_peer(session) == nullptr)
+            return SSL_TICKET_RETURN_IGNORE_RENEW;
+        return status == SSL_TICKET_SUCCESS ? SSL_TICKET_RETURN_USE : SSL_TICKET_RETURN_USE_RENEW;
+    case SSL_TICKET_FATAL_ERR_MALLOC:
+    case SSL_TICKET_FATAL_ERR_OTHER:
+        return SSL_TICKET_RETURN_ABORT;
+    default:  // no ticket, or one this context cannot read (another activation's)
+        return SSL_TICKET_RETURN_IGNORE_RENEW;
+    }
 }
 
 }  // namespace
@@ -127,6 +163,15 @@ std::unique_ptr<ssl::context> MakeTlsContext(
         context->set_verify_mode(ssl::verify_peer | ssl::verify_fail_if_no_peer_cert |
                                  ssl::verify_client_once);
         context->set_verify_depth(tls.verifyDepth);
+        // Resumption (session ids on TLS 1.2, tickets on both): browsers offer the session of
+        // their last connection on every new one. Each activation has its own cache and
+        // ticket keys, so a session never outlives the listener it was made by.
+        const std::vector<unsigned char> sessionContext = SessionContext(shown, contents.text);
+        if (SSL_CTX_set_session_id_context(native, sessionContext.data(),
+                                           static_cast<unsigned int>(sessionContext.size())) != 1)
+            throw std::runtime_error("TLS-øktene kan ikkje setjast opp");
+        SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_SERVER);
+        SSL_CTX_set_session_ticket_cb(native, nullptr, DecryptedTicket, nullptr);
         return context;
     } catch (const boost::system::system_error& error) {
         // The checks above name the usual faults; this is what the library still found.

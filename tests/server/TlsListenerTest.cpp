@@ -390,6 +390,53 @@ TEST_F(TlsListenerTest, DefaultCertificateIsMycertPemInTheCurrentFolder) {
     ExpectTlsServes();
 }
 
+// Like a browser that asks its user which certificate to send: the handshake stops when the
+// server asks for one, and the connection ends. True when the server did ask.
+bool AbortAtCertificateRequest(std::uint16_t port, int version) {
+    UniqueFd fd = test::ConnectTcp("127.0.0.1", port);
+    if (!fd.valid()) return false;
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_min_proto_version(context, version);
+    SSL_CTX_set_max_proto_version(context, version);
+    SSL_CTX_set_client_cert_cb(context, [](SSL*, X509**, EVP_PKEY**) { return -1; });
+    SSL* ssl = SSL_new(context);
+    SSL_set_fd(ssl, fd.get());
+    const int result = SSL_connect(ssl);
+    const bool asked = result < 0 && SSL_get_error(ssl, result) == SSL_ERROR_WANT_X509_LOOKUP;
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    ERR_clear_error();
+    return asked;
+}
+
+TEST_F(TlsListenerTest, HandshakeFaultsAreSummedPerReasonAndAClientsAbortIsNoFault) {
+    ListenerLimits limits;
+    limits.refusalLogInterval = std::chrono::hours(1);  // only the first line of each kind
+    listener = std::make_unique<Listener>(logger, state, Echo, limits);
+    Start();
+
+    for (const int version : {TLS1_2_VERSION, TLS1_3_VERSION})
+        EXPECT_TRUE(AbortAtCertificateRequest(tlsPort, version));
+    EXPECT_TRUE(events.WaitFor("TLS-handtrykket vart avslutta av klienten 127.0.0.1"))
+        << events.Dump();
+
+    // One reason twice, then another: the other is written in full, not hidden in a sum.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(ConnectTls(tlsPort, *pki, {TLS1_2_VERSION, nullptr, nullptr}).handshakeDone);
+    EXPECT_FALSE(ConnectTls(tlsPort, *pki,
+                            {TLS1_2_VERSION, pki->stranger.get(), pki->strangerKey.get()})
+                     .handshakeDone);
+    EXPECT_TRUE(events.WaitFor("FEIL: TLS-handtrykket mislukkast: ", 2)) << events.Dump();
+    ExpectTlsServes();
+    const std::vector<std::string> lines = events.Lines();
+    std::vector<std::string> faults;
+    for (const std::string& line : lines)
+        if (line.find("FEIL:") != std::string::npos) faults.push_back(line);
+    ASSERT_EQ(faults.size(), 2u) << events.Dump();
+    EXPECT_NE(faults[0].substr(faults[0].find("FEIL:")), faults[1].substr(faults[1].find("FEIL:")));
+    EXPECT_EQ(events.Count("FEIL: TLS-handtrykket vart avslutta"), 0u);
+}
+
 // Output and exit status of a shell command.
 struct CommandResult {
     int status = -1;
@@ -463,6 +510,78 @@ TEST_F(TlsListenerTest, Tls12OffersOnlyForwardSecretAeadSuites) {
             }
         }
     }
+}
+
+// One request through openssl s_client, offering the session in sessionIn (when it exists)
+// and keeping the session it was given in sessionOut; true when the handshake was a
+// resumption. A trusted client certificate every time.
+struct ResumeResult {
+    bool served = false;
+    bool reused = false;
+    std::string output;
+};
+
+ResumeResult RequestWithSession(std::uint16_t port, const std::string& options,
+                                const std::string& client, const std::string& ca,
+                                const std::string& sessionIn, const std::string& sessionOut) {
+    std::string command =
+        "printf 'GET /igjen HTTP/1.1\\r\\nHost: x\\r\\nConnection: close\\r\\n\\r\\n' | "
+        "timeout 30 openssl s_client -ign_eof -connect 127.0.0.1:" +
+        std::to_string(port) + " " + options + " -cert " + client + " -CAfile " + ca +
+        " -verify_return_error -sess_out " + sessionOut;
+    if (std::filesystem::exists(sessionIn)) command += " -sess_in " + sessionIn;
+    const CommandResult result = RunCommand(command);
+    ResumeResult resume;
+    resume.output = result.output;
+    resume.served = result.output.find("GET /igjen port") != std::string::npos;
+    resume.reused = result.output.find("\nReused, ") != std::string::npos;
+    return resume;
+}
+
+// A browser offers its last session on every new connection: TLS 1.2 session ids and
+// tickets, TLS 1.3 tickets. Each is taken, for a client whose certificate verified, and
+// only by the activation and certificate file that made it.
+TEST_F(TlsListenerTest, SessionsResumeOnlyUnderTheCertificateFileTheyWereMadeUnder) {
+    test::TempDir files;
+    const std::string client = files.folder() + "client.pem";
+    const std::string ca = files.folder() + "ca.pem";
+    test::WriteFileBytes(client, Pem(pki->client.get()) + Pem(pki->clientKey.get()));
+    test::WriteFileBytes(ca, Pem(pki->ca.get()));
+    // Another server file of the same CA, as after the operator renewed mycert.pem.
+    Key otherKey(EVP_EC_gen("P-256"));
+    Cert other = MakeCertificate(otherKey.get(), "localhost", pki->ca.get(), pki->caKey.get(),
+                                 false, 9);
+    const std::string otherFile = files.folder() + "other.pem";
+    test::WriteFileBytes(otherFile, Pem(other.get()) + Pem(otherKey.get()) + Pem(pki->ca.get()));
+
+    const char* variants[] = {"-tls1_2", "-tls1_2 -no_ticket", "-tls1_3"};
+    for (const std::string options : variants) {
+        SCOPED_TRACE(options);
+        const std::string session = files.folder() + "session" + std::to_string(options.size());
+        Start();
+        const ResumeResult first = RequestWithSession(tlsPort, options, client, ca, "", session);
+        ASSERT_TRUE(first.served) << first.output << events.Dump();
+        EXPECT_FALSE(first.reused);
+        for (int again = 0; again < 2; ++again) {
+            const ResumeResult resumed =
+                RequestWithSession(tlsPort, options, client, ca, session, session);
+            EXPECT_TRUE(resumed.served) << resumed.output << events.Dump();
+            EXPECT_TRUE(resumed.reused) << resumed.output;
+        }
+
+        // START again with another certificate file: the old session is not taken, a full
+        // handshake (with the client's certificate) follows and serves.
+        TlsSettings tls;
+        tls.certificateFile = otherFile;
+        listener->Activate({{"127.0.0.1", 0, true}}, tls);
+        tlsPort = listener->BoundPorts().at(0);
+        const ResumeResult changed =
+            RequestWithSession(tlsPort, options, client, ca, session, session);
+        EXPECT_TRUE(changed.served) << changed.output << events.Dump();
+        EXPECT_FALSE(changed.reused) << changed.output;
+        listener->Deactivate();
+    }
+    EXPECT_EQ(events.Count("FEIL:"), 0u) << events.Dump();
 }
 
 // Bad certificate files through the START path: the operator reads what is wrong.
