@@ -9,6 +9,7 @@
 #include "server/LogText.h"
 #include "server/PageFile.h"
 #include "server/RequestParameters.h"
+#include "server/SafeFileName.h"
 #include "server/ServedFiles.h"
 
 namespace tavlesrv {
@@ -24,15 +25,16 @@ bool IsFreeForCopy(const std::string& path) {
            (status.st_mode & 07777) == 0600;
 }
 
-// The copy's path in the data root: the stored name's last component, so a name like
-// "../../x" stays in the data root; "document<id>" when that is no fit name, one of the
-// server's own names, or a file that is not a document copy. Empty: no name is free.
-std::string CopyPath(const std::string& dataRoot, std::string_view name, std::int32_t id) {
-    const auto slash = name.find_last_of("/\\");
-    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    if (!name.empty() && name != "." && name != ".." &&
-        name.find('\0') == std::string_view::npos && !IsServerFileName(name)) {
-        const std::string path = dataRoot + std::string(name);
+// The copy's path in the data root: the stored name's last component with its control
+// characters made "_", so a name like "../../x" stays in the data root and no CR or LF
+// reaches a file name; "document<id>" when that is no fit name, one of the server's own
+// names, or a file that is not a document copy. Empty: no name is free.
+std::string CopyPath(const std::string& dataRoot, std::string_view stored, std::int32_t id) {
+    const auto slash = stored.find_last_of("/\\");
+    if (slash != std::string_view::npos) stored.remove_prefix(slash + 1);
+    const std::string name = WithoutControlCharacters(stored);
+    if (!name.empty() && name != "." && name != ".." && !IsServerFileName(name)) {
+        const std::string path = dataRoot + name;
         if (IsFreeForCopy(path)) return path;
     }
     const std::string fallback = dataRoot + "document" + std::to_string(id);

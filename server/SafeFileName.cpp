@@ -49,4 +49,11 @@ std::string SafeFileName(std::string_view text) {
     return out;
 }
 
+std::string WithoutControlCharacters(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+    return out;
+}
+
 }  // namespace tavlesrv

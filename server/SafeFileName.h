@@ -11,4 +11,9 @@ namespace tavlesrv {
 // becomes one "_". A name of dots only ("." and ".." lead to folders) becomes all "_".
 std::string SafeFileName(std::string_view text);
 
+// A stored name as the file name of its copy in the data root: every control character
+// (below 0x20, and 0x7F) becomes one "_", so no CR, LF or NUL reaches a file name; every
+// other byte stays as it is.
+std::string WithoutControlCharacters(std::string_view text);
+
 }  // namespace tavlesrv

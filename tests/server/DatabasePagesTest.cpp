@@ -435,6 +435,20 @@ TEST_F(DatabasePagesTest, AStoredNameCannotLeaveTheDataRoot) {
     EXPECT_FALSE(fs::exists(dir.path().parent_path() / "escape.txt"));
 }
 
+TEST_F(DatabasePagesTest, ControlCharactersInAStoredNameNeverReachAFileName) {
+    Run("INSERT INTO document (id, rwx_all, updated, dataincluded, document_type, document_name, "
+        "subject, category, document_path, document_data) VALUES "
+        "(1, 5, NOW(), 1, 1, CONCAT('a', CHAR(13), CHAR(10), 'b', CHAR(9), '.txt'), 's', 'c', '', "
+        "'x')");
+    const Delivery delivery = Deliver("id=1");
+    EXPECT_TRUE(delivery.sent);
+    EXPECT_EQ(delivery.bytes, "x");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path() / "data"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"a__b_.txt"});
+}
+
 TEST_F(DatabasePagesTest, ErrorsLeaveNoConnectionOpen) {
     // Only this test's database: other test programs run beside it with the same account.
     auto count = [this] {

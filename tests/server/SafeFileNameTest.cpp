@@ -38,5 +38,23 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(300, 'x') + "_" + std::string(100, 'y') + "æ.pdf"}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
+class ControlCharacterTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ControlCharacterTest, EachControlCharacterBecomesOneUnderscore) {
+    EXPECT_EQ(WithoutControlCharacters(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ControlCharacterTest,
+    ::testing::Values(
+        NameCase{"plainKept", "Rapport 2024 (endeleg).pdf", "Rapport 2024 (endeleg).pdf"},
+        NameCase{"utf8Kept", "æøå \xE2\x82\xAC.txt", "æøå \xE2\x82\xAC.txt"},
+        NameCase{"crLf", "a\r\nb.txt", "a__b.txt"},
+        NameCase{"tabAndEscape", "\tx\x1b[31m.txt", "_x_[31m.txt"},
+        NameCase{"nul", std::string("a\0b", 3), "a_b"},
+        NameCase{"lastControlAndDelete", "\x1f\x7f\x20", "__ "},
+        NameCase{"highBytesKept", "\x80\xff", "\x80\xff"}),
+    [](const auto& instance) { return std::string(instance.param.name); });
+
 }  // namespace
 }  // namespace tavlesrv
