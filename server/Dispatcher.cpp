@@ -1,8 +1,6 @@
 #include "server/Dispatcher.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 
@@ -16,23 +14,29 @@ namespace tavlesrv {
 
 namespace {
 
-std::string RealPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
 void RunRoute(const std::function<void(RequestContext&)>& route, RequestContext& context) {
     if (route) route(context);
+}
+
+// nosniff comes with every answer from the listener. A stored document is the visitor's
+// data, not the server's page: shown, never scripted in the server's origin. Generated
+// pages and documents never tell an outside address where the visitor came from (a logged-in
+// visitor's address holds the account), and nothing made for a login or a code (its links
+// carry them) is kept in any cache.
+void AddProtectiveHeaders(RequestContext& context, Dispatcher::RouteKind kind) {
+    using Kind = Dispatcher::RouteKind;
+    if (kind != Kind::Page && kind != Kind::Document) return;
+    auto& headers = context.Response.headers;
+    if (kind == Kind::Document) headers.emplace_back("Content-Security-Policy", "sandbox");
+    headers.emplace_back("Referrer-Policy", "no-referrer");
+    if (context.LoggedIn || !context.Pwd.empty() || !context.User.empty() ||
+        !context.Password.empty())
+        headers.emplace_back("Cache-Control", "no-store");
 }
 
 }  // namespace
 
 bool IsSafeStaticPath(const std::string& root, const std::string& document) {
-    return IsSafeStaticPath(root, document, {});
-}
-
-bool IsSafeStaticPath(const std::string& root, const std::string& document,
-                      const std::string& resolvedRoot) {
     // Without a root every file the program can read would be reachable.
     if (root.empty()) return false;
     // Control characters too: no file of ours has them, and the path is logged as it is.
@@ -47,12 +51,7 @@ bool IsSafeStaticPath(const std::string& root, const std::string& document,
         if (document.compare(start, end - start, "..") == 0) return false;
         start = end + 1;
     }
-    // A link inside the root may still lead out of it.
-    const std::string realRoot = resolvedRoot.empty() ? RealPath(root) : resolvedRoot;
-    const std::string realFile = RealPath(root + document);
-    if (realRoot.empty() || realFile.empty()) return true;  // nothing there to send
-    return realFile == realRoot ||
-           realFile.starts_with(realRoot == "/" ? realRoot : realRoot + "/");
+    return true;
 }
 
 Dispatcher::Dispatcher(ServerLogger& logger, ServerState& state, SettingsStore& settings,
@@ -63,7 +62,8 @@ Dispatcher::Dispatcher(ServerLogger& logger, ServerState& state, SettingsStore& 
       m_roots(roots),
       m_stylesheet(stylesheet),
       m_routes(std::move(routes)),
-      m_started(std::time(nullptr)) {}
+      m_started(std::time(nullptr)),
+      m_staticRoot(roots.HttpRoot, roots.DataRoot) {}
 
 HttpResponse Dispatcher::HandleRequest(const HttpRequest& request) {
     HttpResponse response;
@@ -101,7 +101,8 @@ HttpResponse Dispatcher::HandleRequest(const HttpRequest& request) {
     };
 
     try {
-        Route(context);
+        const RouteKind kind = Route(context);
+        if (response.Produced()) AddProtectiveHeaders(context, kind);
     } catch (const std::exception& error) {
         noteWrongGuess();
         m_logger.ServerLog(number, "FEIL: " + LogText(error.what()));
@@ -111,34 +112,44 @@ HttpResponse Dispatcher::HandleRequest(const HttpRequest& request) {
     return response;
 }
 
-void Dispatcher::Route(RequestContext& context) {
+Dispatcher::RouteKind Dispatcher::Route(RequestContext& context) {
     const std::string& document = context.Document;
     if (document.empty()) {
         SendFile(context, m_logger, BuildStartPage(m_roots, m_settings));
-    } else if (document == "tavlesrv.css") {
+        return RouteKind::Page;
+    }
+    if (document == "tavlesrv.css") {
         m_logger.ServerLog(context.RequestNumber, "Lagar CSS-fila tavlesrv.css");
         SendFile(context, m_logger, SendableFile{m_stylesheet.StylesheetPath(), {}, {}});
         context.Response.allowNotModified = true;
-    } else if (PictureForRoute(document)) {
+        return RouteKind::Resource;
+    }
+    if (PictureForRoute(document)) {
         SendPicture(context, document);
-    } else if (document == "documentlist") {
+        return RouteKind::Resource;
+    }
+    if (document == "documentlist") {
         const ParameterList& parameters = context.Request.parameters;
         if (!GetParam(parameters, "days").empty() || !GetParam(parameters, "text").empty()) {
             RunRoute(m_routes.documentList, context);
         } else {
             SendFile(context, m_logger, BuildSearchForm(m_roots));
         }
-    } else if (document == "document") {
-        RunRoute(m_routes.document, context);
-    } else if (document == "album") {
-        RunRoute(m_routes.album, context);
-    } else if (document == "productlist") {
-        RunRoute(m_routes.productList, context);
-    } else if (document == "contactlist") {
-        RunRoute(m_routes.contactList, context);
-    } else {
-        ServeStaticFile(context);
+        return RouteKind::Page;
     }
+    if (document == "document") {
+        RunRoute(m_routes.document, context);
+        return RouteKind::Document;
+    }
+    if (document == "album" || document == "productlist" || document == "contactlist") {
+        RunRoute(document == "album"         ? m_routes.album
+                 : document == "productlist" ? m_routes.productList
+                                             : m_routes.contactList,
+                 context);
+        return RouteKind::Page;
+    }
+    ServeStaticFile(context);
+    return RouteKind::StaticFile;
 }
 
 void Dispatcher::SendPicture(RequestContext& context, const std::string& fileName) {
@@ -153,38 +164,37 @@ void Dispatcher::SendPicture(RequestContext& context, const std::string& fileNam
     context.Response.allowNotModified = true;
 }
 
-std::string Dispatcher::ResolvedOnce(std::string& resolved, const std::string& folder) {
-    std::lock_guard lock(m_resolvedMutex);
-    if (resolved.empty() && !folder.empty()) resolved = RealPath(folder);
-    return resolved;
-}
-
 void Dispatcher::ServeStaticFile(RequestContext& context) {
     m_logger.ServerLog(context.RequestNumber, "Forespørsel ferdig.");
     if (!m_state.ServeFiles.load()) return;
     const std::string& raw = context.Request.rawPath;
     const bool escapedNul = raw.find("%00") != std::string::npos;  // decoding drops it
-    if (escapedNul ||
-        !IsSafeStaticPath(m_roots.HttpRoot, context.Document,
-                          ResolvedOnce(m_resolvedHttpRoot, m_roots.HttpRoot))) {
-        m_logger.ServerLog(context.RequestNumber,
-                           "FEIL: ugyldig filsti avvist: " + LogText(context.Document));
-        return;
-    }
+    const auto refuse = [&](const char* why) {
+        m_logger.ServerLog(context.RequestNumber, std::string(why) + LogText(context.Document));
+    };
+    constexpr const char* kInvalid = "FEIL: ugyldig filsti avvist: ";
+    constexpr const char* kPrivate = "FEIL: fila høyrer til tenaren og blir ikkje send ut: ";
+    if (escapedNul || !IsSafeStaticPath(m_roots.HttpRoot, context.Document))
+        return refuse(kInvalid);
     const std::string path = m_roots.HttpRoot + context.Document;
     // However the folders overlap, the settings, the certificate, the log and what the
     // server writes for its visitors are never static files.
-    PrivateFiles privateFiles{m_privateFiles ? m_privateFiles() : std::vector<std::string>{},
-                              m_roots.DataRoot,
-                              ResolvedOnce(m_resolvedDataFolder, FolderOfRoot(m_roots.DataRoot))};
-    privateFiles.files.push_back(m_settings.SettingsFile());
-    if (IsPrivateFile(path, privateFiles)) {
-        m_logger.ServerLog(context.RequestNumber,
-                           "FEIL: fila høyrer til tenaren og blir ikkje send ut: " +
-                               LogText(context.Document));
-        return;
+    std::vector<std::string> privateFiles =
+        m_privateFiles ? m_privateFiles() : std::vector<std::string>{};
+    privateFiles.push_back(m_settings.SettingsFile());
+    StaticRoot::Result opened = m_staticRoot.Open(context.Document, privateFiles);
+    switch (opened.outcome) {
+    case StaticRoot::Outcome::Private:
+        return refuse(kPrivate);
+    case StaticRoot::Outcome::LinkRefused:
+        // Not opened; the name only tells the operator which of the two lines fits.
+        return refuse(IsPrivateFile(path, {privateFiles, m_roots.DataRoot, {}}) ? kPrivate
+                                                                                 : kInvalid);
+    case StaticRoot::Outcome::Failed:
+        return SendFile(context, m_logger, SendableFile{path, {}, {}, opened.error});
+    case StaticRoot::Outcome::Opened:
+        return SendFile(context, m_logger, SendableFile{path, std::move(opened.file), {}});
     }
-    SendFile(context, m_logger, SendableFile{path, {}, {}});
 }
 
 }  // namespace tavlesrv

@@ -9,6 +9,7 @@
 #include "server/ServedFiles.h"
 #include "server/ServerLog.h"
 #include "server/ServerState.h"
+#include "server/StaticRoot.h"
 #include "settings/SettingsStore.h"
 
 namespace tavlesrv {
@@ -41,13 +42,13 @@ public:
         m_privateFiles = std::move(files);
     }
 
+    // What a route answers with, for the headers that protect its visitor.
+    enum class RouteKind { Resource, Page, Document, StaticFile };
+
 private:
-    void Route(RequestContext& context);
+    RouteKind Route(RequestContext& context);
     void SendPicture(RequestContext& context, const std::string& fileName);
     void ServeStaticFile(RequestContext& context);
-    // The resolved form of a root's folder, resolved once it exists: the roots are fixed
-    // for the server's life, and resolving them costs a system call per path component.
-    std::string ResolvedOnce(std::string& resolved, const std::string& folder);
 
     ServerLogger& m_logger;
     ServerState& m_state;
@@ -57,16 +58,12 @@ private:
     DatabaseRoutes m_routes;
     std::function<std::vector<std::string>()> m_privateFiles;
     std::time_t m_started;
-    std::mutex m_resolvedMutex;
-    std::string m_resolvedHttpRoot;
-    std::string m_resolvedDataFolder;
+    StaticRoot m_staticRoot;
 };
 
-// True when the request path stays inside the root: no ".." segment, backslash or control
-// character (NUL included), and, where it exists, it resolves to a place below the root.
+// True when the request path may be looked for in the root: a root is set, and the path has
+// no ".." segment, backslash or control character (NUL included). Links are judged when
+// the file is opened (StaticRoot).
 bool IsSafeStaticPath(const std::string& root, const std::string& document);
-// The same with the root's resolved form given (empty: resolved here).
-bool IsSafeStaticPath(const std::string& root, const std::string& document,
-                      const std::string& resolvedRoot);
 
 }  // namespace tavlesrv

@@ -49,10 +49,12 @@ void SendFile(RequestContext& context, ServerLogger& logger, SendableFile file) 
     // Non-blocking, so a named pipe or a device cannot hold the request at open; only a
     // regular file is ever sent.
     UniqueFd fd = std::move(file.opened);
-    if (!fd.valid()) fd.reset(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid() && file.openError == 0)
+        fd.reset(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0) {
-        fail("Kan ikkje opne fila " + LogText(file.path) + ": " + std::strerror(errno));
+        const int error = fd.valid() || file.openError == 0 ? errno : file.openError;
+        fail("Kan ikkje opne fila " + LogText(file.path) + ": " + std::strerror(error));
         return;
     }
     if (!S_ISREG(info.st_mode)) {

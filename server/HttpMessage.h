@@ -34,6 +34,11 @@ struct HttpRequest {
     CancelRegistry* databaseCalls = nullptr;
 };
 
+// Every answer says so: a browser takes the declared type and never guesses a script or a
+// page from the bytes.
+inline constexpr std::pair<const char*, const char*> kNoSniff{"X-Content-Type-Options",
+                                                         "nosniff"};
+
 // What a route produced. Nothing produced (no body, no file) is answered by the listener
 // with 404 and its short HTML body.
 struct HttpResponse {

@@ -336,6 +336,7 @@ private:
         m_header.emplace(static_cast<http::status>(answer.status), m_version);
         auto& header = *m_header;
         header.set(http::field::server, "tavlesrv");
+        header.set(kNoSniff.first, kNoSniff.second);
         if (!answer.contentType.empty()) header.set(http::field::content_type, answer.contentType);
         for (const auto& [name, value] : answer.headers) header.set(name, value);
         header.keep_alive(m_keepAlive);
@@ -463,6 +464,7 @@ private:
         auto& response = *m_refusal;
         response.set(http::field::content_type, "text/html");
         response.set(http::field::server, "tavlesrv");
+        response.set(kNoSniff.first, kNoSniff.second);
         if (refusal.status == 405) response.set(http::field::allow, kAllowedMethods);
         if (refusal.status == 503) response.set(http::field::retry_after, "1");
         response.keep_alive(false);
@@ -703,6 +705,7 @@ void Listener::Run::RefuseConnection(tcp::socket& socket, bool tls, const std::s
         const std::string body = ShortHtml(503, "Service Unavailable");
         const std::string answer =
             "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/html\r\n"
+            "X-Content-Type-Options: nosniff\r\n"
             "Connection: close\r\nRetry-After: 1\r\nContent-Length: " +
             std::to_string(body.size()) + "\r\n\r\n" + body;
         [[maybe_unused]] const ssize_t sent = ::send(socket.native_handle(), answer.data(),

@@ -39,6 +39,8 @@ struct SendableFile {
     std::string path;
     UniqueFd opened;  // invalid: the sender opens path itself
     FileRemoval removal;  // armed: the file goes once it has been sent
+    int openError = 0;    // the producer's open failed with this errno: it is reported, and
+                          // the name never opened again
 };
 
 }  // namespace tavlesrv

@@ -15,6 +15,7 @@
 #include "base/TextCodec.h"
 #include "server/Dispatcher.h"
 #include "server/SafeFileName.h"
+#include "server/StaticRoot.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 namespace fs = std::filesystem;
@@ -104,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const Tree& tree = TheTree();
-    // The root as a working configuration stores it, and without its final "/".
+    // The root as a working configuration stores it, and without its final "/"; whatever
+    // opens must be a file below the root.
     for (const std::string& root : {tree.root, tree.root.substr(0, tree.root.size() - 1)}) {
         if (!IsSafeStaticPath(root, input)) continue;
         const std::string full = root + input;
@@ -112,9 +114,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (root == tree.root)
             FUZZ_CHECK(Inside(fs::path(full).lexically_normal().string(), tree.root.substr(0, tree.root.size() - 1)) ||
                        fs::path(full).lexically_normal().string() == tree.root);
-        char resolved[PATH_MAX];
-        if (realpath(full.c_str(), resolved) != nullptr)
-            FUZZ_CHECK(Inside(resolved, tree.realRoot));
+        for (const bool walk : {false, true}) {
+            StaticRoot staticRoot(root, tree.base + "/data/");
+            staticRoot.SetAlwaysWalk(walk);
+            const StaticRoot::Result opened = staticRoot.Open(input, {});
+            if (opened.outcome != StaticRoot::Outcome::Opened) continue;
+            char resolved[PATH_MAX];
+            const std::string link = "/proc/self/fd/" + std::to_string(opened.file.get());
+            const ssize_t length = ::readlink(link.c_str(), resolved, sizeof resolved - 1);
+            FUZZ_CHECK(length > 0);
+            FUZZ_CHECK(Inside(std::string(resolved, static_cast<std::size_t>(length)),
+                              tree.realRoot));
+        }
     }
     return 0;
 }

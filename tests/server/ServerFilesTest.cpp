@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -236,6 +238,149 @@ TEST_F(ServerFilesTest, StoredMarkupIsShownAsTextOnEveryPage) {
         for (const char* refused : {"avaScript:", "avascript:", "script:alert", "data:"})
             EXPECT_EQ(reply.body.find(refused), std::string::npos) << refused;
     }
+}
+
+// The headers that protect a visitor, by route kind: nosniff on every answer, a stored
+// document sandboxed, generated pages and documents without a referrer, and nothing made for
+// a login or a code kept in a cache.
+TEST_F(ServerFilesTest, EveryAnswerCarriesTheHeadersThatProtectItsVisitor) {
+    InsertOneOfEach();
+    Run("INSERT INTO document (id, rwx_all, updated, dataincluded, document_type, document_name, "
+        "subject, category, document_path, document_data) VALUES "
+        "(2, 0, NOW(), 1, 1, 'notat.html', 'Notat', 'Brev', 'kode1', '<p>hei</p>')");
+    WriteFileBytes(dir.path() / "www/side.html", "<p>side</p>");
+    StartServer();
+    if (HasFatalFailure()) return;
+
+    enum Kind { Other, Page, Document };
+    struct Case {
+        std::string target;
+        int status;
+        Kind kind;
+        bool noStore;
+    };
+    const Case cases[] = {
+        {"/", 200, Page, false},
+        {"/documentlist", 200, Page, false},
+        {"/documentlist?days=100", 200, Page, false},
+        {"/documentlist?days=100&" + Login(), 200, Page, true},
+        {"/documentlist?days=100&pwd=kode1", 200, Page, true},
+        {"/album", 200, Page, false},
+        {"/productlist?" + Login(), 200, Page, true},
+        {"/contactlist", 200, Page, false},
+        {"/document?id=1", 200, Document, false},
+        {"/document?id=1&" + Login(), 200, Document, true},
+        {"/document?id=2&pwd=kode1", 200, Document, true},
+        {"/document?id=2", 404, Other, false},
+        {"/netbar.png", 200, Other, false},
+        {"/tavlesrv.css", 200, Other, false},
+        {"/side.html", 200, Other, false},
+        {"/finst-ikkje.html", 404, Other, false},
+        {"/../solbrekk.ini", 404, Other, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const HttpReply reply = Get(c.target);
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.Header("X-Content-Type-Options"), "nosniff");
+        EXPECT_EQ(reply.Header("Content-Security-Policy"), c.kind == Document ? "sandbox" : "");
+        EXPECT_EQ(reply.Header("Referrer-Policy"), c.kind == Other ? "" : "no-referrer");
+        EXPECT_EQ(reply.Header("Cache-Control"), c.noStore ? "no-store" : "");
+    }
+    // The described type and name stay as they were.
+    const HttpReply note = Get("/document?id=2&pwd=kode1");
+    EXPECT_EQ(note.Header("Content-Type"), "text/html");
+    EXPECT_EQ(note.Header("Content-Disposition"), "filename=notat.html");
+    EXPECT_EQ(note.body, "<p>hei</p>");
+
+    // The listener's own answers too.
+    HttpClient client = HttpClient::Connect("127.0.0.1", port);
+    const auto refused = client.Request("PUT", "/");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->status, 405);
+    EXPECT_EQ(refused->Header("X-Content-Type-Options"), "nosniff");
+}
+
+// A stored HTML document is shown, but its script never runs (as it would in the server's
+// origin, where a logged-in visitor's address holds the account).
+TEST_F(ServerFilesTest, AStoredDocumentsScriptDoesNotRunInABrowser) {
+    const char* chromium = nullptr;
+    for (const char* candidate : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
+        if (::access(candidate, X_OK) == 0) chromium = candidate;
+    if (chromium == nullptr) GTEST_SKIP() << "chromium is not installed";
+    Run("INSERT INTO document (id, rwx_all, updated, dataincluded, document_type, document_name, "
+        "subject, category, document_path, document_data) VALUES "
+        "(1, 5, NOW(), 1, 1, 'notat.html', 'Notat', 'Brev', '', "
+        "'<html><body><p id=\"m\">stille</p><script>document.getElementById(\"m\")"
+        ".textContent = \"skript \" + location.href;</script></body></html>')");
+    WriteFileBytes(dir.path() / "www/side.html",
+                   "<html><body><p id=\"m\">stille</p><script>document.getElementById(\"m\")"
+                   ".textContent = \"skript\";</script></body></html>");
+    StartServer();
+    if (HasFatalFailure()) return;
+
+    const auto dumpDom = [&](const std::string& target) {
+        const std::string profile = dir.folder() + "chromium-profile";
+        const std::string command =
+            std::string("timeout 60 ") + chromium +
+            " --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" + profile +
+            " --dump-dom http://127.0.0.1:" + std::to_string(port) + target + " 2>/dev/null";
+        std::string output;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr) return output;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, n);
+        ::pclose(pipe);
+        return output;
+    };
+    // The operator's own page keeps its script: the browser runs scripts here at all.
+    const std::string page = dumpDom("/side.html");
+    EXPECT_NE(page.find("<p id=\"m\">skript</p>"), std::string::npos) << page;
+    const std::string stored = dumpDom("/document?id=1");
+    EXPECT_NE(stored.find("<p id=\"m\">stille</p>"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("<p id=\"m\">skript"), std::string::npos) << stored;
+}
+
+// A name in the HTTP root flipped between a file and a link to a file outside while a client
+// asks for it: the file outside is never sent, whichever moment the open meets.
+TEST_F(ServerFilesTest, ALinkSwappedInTheRootNeverSendsAFileOutsideIt) {
+    WriteFileBytes(dir.path() / "utanfor.txt", "UTANFOR");
+    StartServer();
+    if (HasFatalFailure()) return;
+    const fs::path name = dir.path() / "www/flip.txt";
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        const fs::path file = dir.path() / "www/.flip-file";
+        const fs::path link = dir.path() / "www/.flip-link";
+        std::error_code ignored;
+        while (!stop.load()) {
+            WriteFileBytes(file, "innanfor");
+            fs::rename(file, name, ignored);
+            fs::create_symlink(dir.path() / "utanfor.txt", link, ignored);
+            fs::rename(link, name, ignored);
+        }
+    });
+    HttpClient client = HttpClient::Connect("127.0.0.1", port);
+    int outside = 0;
+    for (int i = 0; i < 3000 && outside == 0; ++i) {
+        const auto reply = client.Request("GET", "/flip.txt");
+        if (!reply) {
+            ADD_FAILURE() << "no answer to request " << i;
+            break;
+        }
+        if (reply->body.find("UTANFOR") != std::string::npos) ++outside;
+        if (reply->status == 200) {
+            EXPECT_EQ(reply->body, "innanfor");
+        }
+    }
+    stop = true;
+    flipper.join();
+    EXPECT_EQ(outside, 0) << "the file outside the root was sent";
+    // Settled as a file, the name is served.
+    WriteFileBytes(dir.path() / "www/.flip-file", "innanfor");
+    fs::rename(dir.path() / "www/.flip-file", name);
+    EXPECT_EQ(Get("/flip.txt").body, "innanfor");
 }
 
 // Files written for a request are only the server's to read; a page with a visitor's
