@@ -10,11 +10,13 @@ namespace tavlesrv {
 namespace {
 
 // Options followed by a value; the value is never taken for an option of its own.
-constexpr std::array<std::string_view, 3> kWithValue = {"--caption", "--user", "--window"};
+constexpr std::array<std::string_view, 4> kWithValue = {"--caption", "--user", "--window",
+                                                        "--client-certificate"};
 // Options without a value, ours and the ones the start-up configuration and the tool
 // windows read ("-f": fetch an update even when it is not newer).
-constexpr std::array<std::string_view, 7> kWithoutValue = {
-    "--debug", "-install", "-f", "--check", "--help", "-h", "--version"};
+constexpr std::array<std::string_view, 9> kWithoutValue = {
+    "--debug", "-install", "-f", "--check", "--help", "-h", "--version", "--make-certificates",
+    "--force"};
 
 template <std::size_t N>
 bool OneOf(const std::array<std::string_view, N>& names, std::string_view argument) {
@@ -35,15 +37,24 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
                 options.windowGiven = true;
                 if (hasValue) options.windowName = arguments[i + 1];
             }
+            if (argument == "--client-certificate") {
+                options.clientCertificateGiven = true;
+                if (hasValue) options.clientCertificate = arguments[i + 1];
+            }
             if (hasValue) ++i;
             continue;
         }
         if (argument == "--help" || argument == "-h") options.help = true;
         if (argument == "--version") options.version = true;
         if (argument == "--check") options.check = true;
+        if (argument == "--force") options.force = true;
+        if (argument == "--make-certificates") options.makeCertificates = true;
         // File names, addresses and "test" are arguments of the tool windows; "-" alone is
         // a name too.
         const bool looksLikeOption = argument.size() > 1 && argument[0] == '-';
+        // After --make-certificates the other arguments are the certificate's names.
+        if (options.makeCertificates && !looksLikeOption && argument != "--make-certificates")
+            options.certificateNames.push_back(argument);
         if (looksLikeOption && !OneOf(kWithoutValue, argument)) options.unknown.push_back(argument);
     }
     return options;
@@ -63,7 +74,17 @@ std::string HelpText(const std::string& programName, const std::vector<ToolWindo
         "  --user NAME        the user name shown and logged instead of the login name\n"
         "  --window NAME      show the named tool window instead of the server window\n"
         "  --check            check the settings, folders, bindings, certificate and\n"
-        "                     database without starting the server; exit 0 when all hold\n"
+        "                     database without starting the server; exit 0 when all hold;\n"
+        "                     warns of a certificate that ends within 30 days\n"
+        "  --make-certificates [NAME_OR_ADDRESS]...\n"
+        "                     make a private CA (key in mycert-ca-key.pem) and a server\n"
+        "                     certificate for the names and addresses (default: this\n"
+        "                     machine's host name and addresses) in mycert.pem\n"
+        "  --client-certificate NAME\n"
+        "                     make NAME.p12 for one phone or tablet, signed by that CA;\n"
+        "                     its password is printed once\n"
+        "  --force            let the two options above replace files (the old ones are\n"
+        "                     kept as FILE.old-STAMP)\n"
         "  -h, --help         show this help and exit\n"
         "      --version      show the version and exit\n";
     if (!windows.empty()) {

@@ -11,6 +11,14 @@ struct ProgramOptions {
     bool help = false;
     bool version = false;
     bool check = false;
+    // --make-certificates [NAME_OR_ADDRESS ...]: the CA and the server's certificate.
+    bool makeCertificates = false;
+    std::vector<std::string> certificateNames;
+    // --client-certificate NAME: one phone's or tablet's certificate.
+    std::string clientCertificate;
+    bool clientCertificateGiven = false;
+    // --force: the certificate options replace files (the old ones are kept aside).
+    bool force = false;
     // --window NAME: that tool window instead of the server window's normal start.
     std::string windowName;
     bool windowGiven = false;

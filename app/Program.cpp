@@ -18,9 +18,11 @@
 #include "app/ProgramWindows.h"
 #include "base/Clock.h"
 #include "base/StringUtils.h"
+#include "server/CertificateMaker.h"
 #include "server/ConfigurationCheck.h"
 #include "server/DocumentServer.h"
 #include "server/PackageSqlUnit.h"
+#include "server/TlsContext.h"
 #include "settings/StartupConfiguration.h"
 #include "ui/DialogContext.h"
 #include "ui/DialogPalette.h"
@@ -100,6 +102,40 @@ int RunConfigurationCheck(int argc, char* argv[]) {
     return failures == 0 ? 0 : 1;
 }
 
+// --make-certificates and --client-certificate: the files in the working folder, where a
+// start reads mycert.pem; what was made, or why not, on the terminal.
+int RunCertificateTool(const tavlesrv::ProgramOptions& options) {
+    using namespace tavlesrv;
+    const std::string certificateFile = TlsSettings{}.certificateFile;
+    try {
+        if (options.makeCertificates) {
+            const MadeCertificates made =
+                MakeCertificates(certificateFile, options.certificateNames, options.force);
+            if (!made.keptOldFile.empty())
+                std::printf("Den gamle TLS-fila er teken vare på som %s\n",
+                            made.keptOldFile.c_str());
+            std::printf(made.newAuthority ? "Ny CA: nøkkelen er i %s (hald han løynd)\n"
+                                          : "Den same CA-en signerer vidare (nøkkelen i %s)\n",
+                        made.caKeyFile.c_str());
+            std::string names;
+            for (const std::string& name : made.names) names += (names.empty() ? "" : ", ") + name;
+            std::printf("%s er laga, med tenarsertifikat for %s\n", made.certificateFile.c_str(),
+                        names.c_str());
+        }
+        if (options.clientCertificateGiven) {
+            const ClientCertificate made = MakeClientCertificate(
+                certificateFile, options.clientCertificate, "", options.force);
+            std::printf("%s er laga. Passordet (blir ikkje vist igjen): %s\n", made.file.c_str(),
+                        made.password.c_str());
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tavlesrv: FEIL: %s\n", error.what());
+        return 1;
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 namespace tavlesrv {
@@ -123,6 +159,12 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
                      programOptions.windowName.c_str());
         return 2;
     }
+    if (programOptions.clientCertificateGiven && programOptions.clientCertificate.empty()) {
+        std::fprintf(stderr, "tavlesrv: --client-certificate needs a NAME\n");
+        return 2;
+    }
+    if (programOptions.makeCertificates || programOptions.clientCertificateGiven)
+        return RunCertificateTool(programOptions);
     if (programOptions.check) return RunConfigurationCheck(argc, argv);
 
     const sigset_t endSignals = BlockEndSignals();

@@ -6,9 +6,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 
+#include "server/CertificateMaker.h"
 #include "server/DatabasePages.h"
 #include "server/DatabaseSession.h"
 #include "server/Listener.h"
@@ -261,6 +263,29 @@ void ConfigurationCheck::CheckCertificate() {
         std::error_code ignored;
         Ok("TLS-fila " + fs::absolute(m_tls.certificateFile, ignored).string() +
            " har sertifikat, den private nøkkelen til det og CA-sertifikat");
+    }
+    CheckCertificateExpiry();
+}
+
+void ConfigurationCheck::CheckCertificateExpiry() {
+    // Each certificate of the file: when it ends, a warning a month ahead, a failure after.
+    constexpr std::time_t kWarnAhead = 30 * 24 * 3600;
+    const std::time_t now = std::time(nullptr);
+    for (const CertificateExpiry& expiry : CertificateExpiries(m_tls.certificateFile)) {
+        std::tm end{};
+        gmtime_r(&expiry.notAfter, &end);
+        char date[16];
+        std::strftime(date, sizeof date, "%Y-%m-%d", &end);
+        const std::string which = "sertifikatet «" + expiry.subject + "» i TLS-fila ";
+        if (expiry.notAfter <= now) {
+            Fail(which + "gjekk ut " + date);
+        } else if (expiry.notAfter - now < kWarnAhead) {
+            const long days = static_cast<long>((expiry.notAfter - now) / (24 * 3600));
+            Note(which + "går ut " + date + ", om " + std::to_string(days) +
+                 " dagar: lag nye med tavlesrv --make-certificates --force");
+        } else {
+            Ok(which + "gjeld til " + date);
+        }
     }
 }
 

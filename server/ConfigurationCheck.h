@@ -40,6 +40,7 @@ private:
     void CheckHttpRoot();
     void CheckBindings();
     void CheckCertificate();
+    void CheckCertificateExpiry();
     void CheckDatabase();
 
     void Ok(std::string text);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "server/CertificateMaker.h"
 #include "server/ServedFiles.h"
 
 namespace tavlesrv {
@@ -23,7 +24,8 @@ DocumentServer::DocumentServer(SettingsStore& settings, FolderRegistry& folders,
           options.limits),
       m_activation(m_listener, m_logger, m_state, settings, log, options.tls) {
     m_dispatcher.SetPrivateFiles([this] {
-        return std::vector<std::string>{m_tls.certificateFile, m_log.LogFileName()};
+        return std::vector<std::string>{m_tls.certificateFile, CaKeyFileFor(m_tls.certificateFile),
+                                        m_log.LogFileName()};
     });
 }
 

@@ -28,11 +28,11 @@ bool IsInside(const std::string& real, const std::string& realFolder) {
 }  // namespace
 
 bool IsServerFileName(std::string_view name) {
-    static constexpr std::array<std::string_view, 15> kNames = {
+    static constexpr std::array<std::string_view, 16> kNames = {
         "index.html",   "finddocuments.html", "documentlist.html", "album.html",
         "productlist.html", "contactlist.html", "tavlesrv.css",    "netbar.png",
         "document.png", "product.png",        "album.png",         "contact.png",
-        "solbrekk.ini", "mycert.pem",         "tavlesrv.log"};
+        "solbrekk.ini", "mycert.pem",         "tavlesrv.log",      "mycert-ca-key.pem"};
     // Case too: on a shared folder from Windows the names are one file.
     for (const std::string_view own : kNames)
         if (EqualsIgnoreCase(name, own)) return true;

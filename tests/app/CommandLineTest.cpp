@@ -56,6 +56,42 @@ TEST(CommandLineTest, ReadsOurOptionsAndNamesOnlyForeignOnes) {
     }
 }
 
+TEST(CommandLineTest, ReadsTheCertificateOptionsAndTheirNames) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool make;
+        std::vector<std::string> names;
+        bool clientGiven;
+        std::string client;
+        bool force;
+    };
+    const std::vector<Case> cases = {
+        {{"--make-certificates"}, true, {}, false, "", false},
+        {{"--make-certificates", "tavle.local", "192.168.1.5", "--force", "::1"},
+         true,
+         {"tavle.local", "192.168.1.5", "::1"},
+         false,
+         "",
+         true},
+        {{"--force", "--make-certificates", "--debug", "a"}, true, {"a"}, false, "", true},
+        // A name that looks like an option is the name all the same.
+        {{"--client-certificate", "-kari"}, false, {}, true, "-kari", false},
+        {{"--client-certificate"}, false, {}, true, "", false},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& argument : c.arguments) trace += argument + " ";
+        SCOPED_TRACE(trace);
+        const ProgramOptions options = ParseProgramOptions(c.arguments);
+        EXPECT_EQ(options.makeCertificates, c.make);
+        EXPECT_EQ(options.certificateNames, c.names);
+        EXPECT_EQ(options.clientCertificateGiven, c.clientGiven);
+        EXPECT_EQ(options.clientCertificate, c.client);
+        EXPECT_EQ(options.force, c.force);
+        EXPECT_TRUE(options.unknown.empty());
+    }
+}
+
 TEST(CommandLineTest, HelpListsEveryToolWindowWithItsSummary) {
     const std::string help =
         HelpText("tavlesrv", {{"ftp", "FTP transfer"}, {"a-very-long-window-name", "long"}});

@@ -368,6 +368,36 @@ TEST_F(ProgramRunTest, InformationOptionsAnswerWithoutStarting) {
     }
 }
 
+// The certificate tools write into the working folder, where a start reads mycert.pem; a
+// second run without --force changes nothing and says why.
+TEST_F(ProgramRunTest, CertificateToolsWriteTheirFilesOnceAndThePasswordOnce) {
+    const std::string settingsBefore = ReadFileBytes(IniPath());
+    int status = Run({"--make-certificates", "tavle.local", "127.0.0.1"});
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFileBytes(ErrorPath());
+    EXPECT_NE(ReadFileBytes(OutputPath()).find("tavle.local, 127.0.0.1"), std::string::npos)
+        << ReadFileBytes(OutputPath());
+    const std::string made = ReadFileBytes(m_work + "/mycert.pem");
+    EXPECT_TRUE(fs::exists(m_work + "/mycert-ca-key.pem"));
+
+    status = Run({"--make-certificates"});
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadFileBytes(ErrorPath()).find("--force"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(m_work + "/mycert.pem"), made);
+
+    status = Run({"--client-certificate", "nettbrett"});
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFileBytes(ErrorPath());
+    const std::string output = ReadFileBytes(OutputPath());
+    const std::string marker = "Passordet (blir ikkje vist igjen): ";
+    ASSERT_NE(output.find(marker), std::string::npos) << output;
+    EXPECT_EQ(output.substr(output.find(marker) + marker.size()).size(), 17u) << output;
+    EXPECT_TRUE(fs::exists(m_work + "/nettbrett.p12"));
+    EXPECT_FALSE(fs::exists(LogPath()));
+    EXPECT_EQ(ReadFileBytes(IniPath()), settingsBefore);
+}
+
 // A named tool window in place of the server window: the listener stays off although the
 // settings switch it on, an unknown option is named and ignored, and an end signal still
 // ends the run through the normal exit.

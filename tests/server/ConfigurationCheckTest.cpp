@@ -118,6 +118,15 @@ protected:
         DatabaseFixture::TearDown();
     }
 
+    // A certificate's last day as the check names it.
+    static std::string EndDate(X509* cert) {
+        std::tm end{};
+        ASN1_TIME_to_tm(X509_get0_notAfter(cert), &end);
+        char date[16];
+        std::strftime(date, sizeof date, "%Y-%m-%d", &end);
+        return date;
+    }
+
     void WriteCertificateFile(EVP_PKEY* key, bool withCa) {
         WriteFileBytes(m_work + "mycert.pem", test::Pem(m_server.get()) + test::Pem(key) +
                                                   (withCa ? test::Pem(m_ca.get()) : ""));
@@ -168,11 +177,36 @@ TEST_F(ConfigurationCheckTest, AGoodConfigurationHoldsInEveryLine) {
             m_standard["Doc_HTTP_Server_PORT_SSL"] + " kan opnast",
         "OK: TLS-fila " + m_work + "mycert.pem har sertifikat, den private nøkkelen til det og "
                                    "CA-sertifikat",
+        "OK: sertifikatet «localhost» i TLS-fila gjeld til " + EndDate(m_server.get()),
+        "OK: sertifikatet «Test CA» i TLS-fila gjeld til " + EndDate(m_ca.get()),
         "OK: Tilkopla til MySQL-tenar " + ServerAddress() + " database: " + DatabaseName() +
             " brukar: " + User(),
         "OK: tabellane document, product, contact finst og kan lesast",
     };
     EXPECT_EQ(Lines(findings), expected);
+}
+
+// A certificate that ends within a month is a warning, one that has ended a failure.
+TEST_F(ConfigurationCheckTest, CertificatesNearTheirEndWarnAndEndedOnesFail) {
+    m_server = test::MakeCertificate(m_serverKey.get(), "localhost", m_ca.get(), m_caKey.get(),
+                                     false, 2, 10);
+    m_ca = test::MakeCertificate(m_caKey.get(), "Test CA", nullptr, nullptr, true, 1, -1);
+    WriteCertificateFile(m_serverKey.get(), true);
+    WriteSettings();
+    const std::vector<CheckFinding> findings = Check();
+    EXPECT_FALSE(ConfigurationCheck::AllHold(findings));
+    const std::vector<std::string> lines = Lines(findings);
+    bool warned = false;
+    for (const std::string& line : lines)
+        warned = warned || (line.starts_with("MERK: sertifikatet «localhost» i TLS-fila går ut " +
+                                             EndDate(m_server.get()) + ", om ") &&
+                            line.ends_with(" dagar: lag nye med tavlesrv --make-certificates "
+                                           "--force"));
+    EXPECT_TRUE(warned) << ::testing::PrintToString(lines);
+    const std::string ended =
+        "FEIL: sertifikatet «Test CA» i TLS-fila gjekk ut " + EndDate(m_ca.get());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), ended), lines.end())
+        << ::testing::PrintToString(lines);
 }
 
 TEST_F(ConfigurationCheckTest, OnlyNotesForWhatAStartDealsWithByItself) {

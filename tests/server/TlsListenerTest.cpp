@@ -2,9 +2,11 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +20,7 @@
 
 #include "base/Log.h"
 #include "base/LogHook.h"
+#include "server/CertificateMaker.h"
 #include "server/Listener.h"
 #include "server/ListenerActivation.h"
 #include "tests/server/HttpTestClient.h"
@@ -116,6 +119,8 @@ struct TlsOptions {
     int version = TLS1_3_VERSION;  // the only version the client offers
     X509* cert = nullptr;
     EVP_PKEY* key = nullptr;
+    X509* serverCa = nullptr;  // what the server's certificate is checked against; null: the
+                               // test CA
 };
 
 struct TlsConnection {
@@ -142,7 +147,8 @@ TlsConnection ConnectTls(std::uint16_t port, const Pki& pki, const TlsOptions& o
     SSL_CTX_set_min_proto_version(context, options.version);
     SSL_CTX_set_max_proto_version(context, options.version);
     // The client checks the server's certificate against the test CA.
-    X509_STORE_add_cert(SSL_CTX_get_cert_store(context), pki.ca.get());
+    X509_STORE_add_cert(SSL_CTX_get_cert_store(context),
+                        options.serverCa != nullptr ? options.serverCa : pki.ca.get());
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
     if (options.cert != nullptr) {
         SSL_CTX_use_certificate(context, options.cert);
@@ -582,6 +588,160 @@ TEST_F(TlsListenerTest, SessionsResumeOnlyUnderTheCertificateFileTheyWereMadeUnd
         listener->Deactivate();
     }
     EXPECT_EQ(events.Count("FEIL:"), 0u) << events.Dump();
+}
+
+// A client's certificate and key from a PKCS#12 file, as a phone imports it.
+struct Imported {
+    Key key;
+    Cert cert;
+    bool opened = false;
+};
+
+Imported ImportP12(const std::string& file, const std::string& password) {
+    Imported imported;
+    const std::string bytes = test::ReadFileBytes(file);
+    BIO* bio = BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size()));
+    PKCS12* p12 = d2i_PKCS12_bio(bio, nullptr);
+    BIO_free(bio);
+    if (p12 == nullptr) return imported;
+    EVP_PKEY* key = nullptr;
+    X509* cert = nullptr;
+    STACK_OF(X509)* chain = nullptr;
+    imported.opened = PKCS12_parse(p12, password.c_str(), &key, &cert, &chain) == 1;
+    imported.key.reset(key);
+    imported.cert.reset(cert);
+    sk_X509_pop_free(chain, X509_free);
+    PKCS12_free(p12);
+    ERR_clear_error();
+    return imported;
+}
+
+Cert FirstCertificate(const std::string& file) {
+    const std::string text = test::ReadFileBytes(file);
+    BIO* bio = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
+    Cert cert(PEM_read_bio_X509(bio, nullptr, nullptr, nullptr));
+    BIO_free(bio);
+    return cert;
+}
+
+// The CA certificate of a certificate file (the last one in it).
+Cert LastCertificate(const std::string& file) {
+    const std::string text = test::ReadFileBytes(file);
+    BIO* bio = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
+    Cert last;
+    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) last.reset(cert);
+    BIO_free(bio);
+    ERR_clear_error();
+    return last;
+}
+
+unsigned ModeOf(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// The operator's certificate tools: what they make is what the listener takes, a phone with
+// its PKCS#12 file is served, and nothing the operator has is overwritten.
+class CertificateToolTest : public TlsListenerTest {
+protected:
+    std::string File() const { return files.folder() + "mycert.pem"; }
+
+    void StartWithMadeFiles() {
+        TlsSettings tls;
+        tls.certificateFile = File();
+        listener->Activate({{"127.0.0.1", 0, true}}, tls);
+        tlsPort = listener->BoundPorts().at(0);
+    }
+
+    // A request with the client's certificate, the server checked against the made CA.
+    bool Served(X509* cert, EVP_PKEY* key, int version) {
+        const Cert ca = LastCertificate(File());
+        TlsConnection connection = ConnectTls(tlsPort, *pki, {version, cert, key, ca.get()});
+        if (!connection.handshakeDone) return false;
+        const auto reply = connection.client.Request("GET", "/telefon");
+        return reply.has_value() && reply->status == 200;
+    }
+
+    test::TempDir files;
+};
+
+TEST_F(CertificateToolTest, MadeFilesLoadAndAPhoneWithItsP12IsServed) {
+    const MadeCertificates made = MakeCertificates(File(), {"localhost", "127.0.0.1"}, false);
+    EXPECT_TRUE(made.newAuthority);
+    EXPECT_EQ(made.caKeyFile, files.folder() + "mycert-ca-key.pem");
+    EXPECT_EQ(ModeOf(File()), 0600u);
+    EXPECT_EQ(ModeOf(made.caKeyFile), 0600u);
+    // One key in the certificate file (the server's); the CA's only in its own file.
+    const std::string text = test::ReadFileBytes(File());
+    std::size_t keys = 0;
+    for (std::size_t at = 0; (at = text.find("-----BEGIN PRIVATE KEY-----", at)) !=
+                             std::string::npos;
+         ++at)
+        ++keys;
+    EXPECT_EQ(keys, 1u);
+    const std::string caKey = test::ReadFileBytes(made.caKeyFile);
+    ASSERT_TRUE(caKey.starts_with("-----BEGIN PRIVATE KEY-----\n"));
+    // The private scalar (the first bytes of every P-256 key are alike).
+    EXPECT_EQ(text.find(caKey.substr(28 + 60, 24)), std::string::npos);
+
+    const ClientCertificate phone = MakeClientCertificate(File(), "Kari sin telefon",
+                                                          files.folder(), false);
+    EXPECT_EQ(phone.file, files.folder() + "Kari_sin_telefon.p12");
+    EXPECT_EQ(ModeOf(phone.file), 0600u);
+    EXPECT_GE(phone.password.size(), 16u);
+    EXPECT_FALSE(ImportP12(phone.file, "feil").opened);
+    const Imported imported = ImportP12(phone.file, phone.password);
+    ASSERT_TRUE(imported.opened);
+
+    StartWithMadeFiles();
+    for (const int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+        SCOPED_TRACE(version);
+        EXPECT_TRUE(Served(imported.cert.get(), imported.key.get(), version)) << events.Dump();
+        // A certificate from another CA, and none at all, are refused.
+        EXPECT_FALSE(Served(pki->client.get(), pki->clientKey.get(), version));
+        EXPECT_FALSE(Served(nullptr, nullptr, version));
+    }
+    // The server's certificate names what was asked for.
+    const Cert server = FirstCertificate(File());
+    EXPECT_EQ(X509_check_host(server.get(), "localhost", 0, 0, nullptr), 1);
+    EXPECT_EQ(X509_check_ip_asc(server.get(), "127.0.0.1", 0), 1);
+    EXPECT_EQ(X509_check_host(server.get(), "example.org", 0, 0, nullptr), 0);
+}
+
+TEST_F(CertificateToolTest, NothingIsOverwrittenWithoutForceAndForceKeepsTheCa) {
+    MakeCertificates(File(), {"localhost"}, false);
+    const ClientCertificate phone = MakeClientCertificate(File(), "kari", files.folder(), false);
+    const std::string before = test::ReadFileBytes(File());
+    const std::string p12 = test::ReadFileBytes(phone.file);
+
+    EXPECT_THROW(MakeCertificates(File(), {"localhost"}, false), std::runtime_error);
+    EXPECT_THROW(MakeClientCertificate(File(), "kari", files.folder(), false),
+                 std::runtime_error);
+    EXPECT_EQ(test::ReadFileBytes(File()), before);
+    EXPECT_EQ(test::ReadFileBytes(phone.file), p12);
+    // A name that is neither a host name nor an address never reaches the certificate.
+    EXPECT_THROW(MakeCertificates(files.folder() + "annan.pem", {"a,DNS:evil"}, false),
+                 std::runtime_error);
+    EXPECT_FALSE(fs::exists(files.folder() + "annan.pem"));
+
+    // Renewed with --force: the old file is kept, the CA signs on, the phone is still served.
+    const MadeCertificates renewed = MakeCertificates(File(), {"localhost"}, true);
+    EXPECT_FALSE(renewed.newAuthority);
+    ASSERT_FALSE(renewed.keptOldFile.empty());
+    EXPECT_TRUE(renewed.keptOldFile.starts_with(File() + ".old-")) << renewed.keptOldFile;
+    EXPECT_EQ(test::ReadFileBytes(renewed.keptOldFile), before);
+    EXPECT_NE(test::ReadFileBytes(File()), before);
+    const Imported imported = ImportP12(phone.file, phone.password);
+    ASSERT_TRUE(imported.opened);
+    StartWithMadeFiles();
+    EXPECT_TRUE(Served(imported.cert.get(), imported.key.get(), TLS1_3_VERSION)) << events.Dump();
+
+    // Without the CA's key a new CA is made: the old phone certificate no longer admits.
+    fs::remove(renewed.caKeyFile);
+    const MadeCertificates fresh = MakeCertificates(File(), {"localhost"}, true);
+    EXPECT_TRUE(fresh.newAuthority);
+    StartWithMadeFiles();
+    EXPECT_FALSE(Served(imported.cert.get(), imported.key.get(), TLS1_2_VERSION));
 }
 
 // Bad certificate files through the START path: the operator reads what is wrong.
