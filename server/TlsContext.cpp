@@ -171,6 +171,9 @@ std::unique_ptr<ssl::context> MakeTlsContext(
                                            static_cast<unsigned int>(sessionContext.size())) != 1)
             throw std::runtime_error("TLS-øktene kan ikkje setjast opp");
         SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_SERVER);
+        // Only verified clients leave a session here; enough for every phone of a company,
+        // bounded whatever they do.
+        SSL_CTX_sess_set_cache_size(native, 4096);
         SSL_CTX_set_session_ticket_cb(native, nullptr, DecryptedTicket, nullptr);
         return context;
     } catch (const boost::system::system_error& error) {
