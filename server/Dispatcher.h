@@ -2,7 +2,6 @@
 
 #include <ctime>
 #include <functional>
-#include <mutex>
 
 #include "server/HttpMessage.h"
 #include "server/PageFrame.h"

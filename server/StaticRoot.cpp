@@ -71,11 +71,10 @@ StaticRoot::Result StaticRoot::Open(const std::string& document,
                                     const std::vector<std::string>& privateFiles) {
     Snapshot snapshot;
     if (!Prepare(snapshot)) return Failure(ENOENT);
-    const std::string& relative = document;
     const bool walk = m_alwaysWalk || snapshot.dataInside || g_noOpenat2.load();
-    Result result = walk ? Walk(snapshot, relative) : OpenBeneath(snapshot, relative);
+    Result result = walk ? Walk(snapshot, document) : OpenBeneath(snapshot, document);
     if (result.outcome == Outcome::Failed && result.error == ENOSYS)
-        result = Walk(snapshot, relative);
+        result = Walk(snapshot, document);
     if (result.outcome != Outcome::Opened) return result;
     struct stat opened {};
     if (::fstat(result.file.get(), &opened) != 0) return Failure(errno);
