@@ -21,8 +21,14 @@ std::string RealPath(const std::string& path) {
     return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
-void RunRoute(const std::function<void(RequestContext&)>& route, RequestContext& context) {
-    if (route) route(context);
+// The route's name: the path without its leading slash.
+std::string DocumentOf(const std::string& path) {
+    return !path.empty() && path.front() == '/' ? path.substr(1) : path;
+}
+
+bool HasCredentials(const ParameterList& parameters) {
+    return !GetParam(parameters, "pwd").empty() || !GetParam(parameters, "user").empty() ||
+           !GetParam(parameters, "password").empty();
 }
 
 }  // namespace
@@ -80,22 +86,9 @@ HttpResponse Dispatcher::HandleRequest(const HttpRequest& request) {
     context.Pwd = GetParam(request.parameters, "pwd");
     context.Password = GetParam(request.parameters, "password");
     context.User = GetParam(request.parameters, "user");
-    context.Document = request.path;
-    if (!context.Document.empty() && context.Document.front() == '/') context.Document.erase(0, 1);
+    context.Document = DocumentOf(request.path);
 
     const std::string& address = request.clientAddress;
-    if (!context.Pwd.empty() || !context.User.empty() || !context.Password.empty()) {
-        const auto announce = [&] {
-            m_logger.ServerLog(number, "FEIL: " + LogText(address) +
-                                           " har prøvd feil innlogging eller kode 10 gonger på "
-                                           "eitt minutt; vidare forsøk ventar eitt sekund kvar");
-        };
-        if (m_state.Guesses.Admit(address, announce) == GuessThrottle::Verdict::Refused) {
-            m_logger.ServerLog(number, "FEIL: for mange forsøk ventar alt frå " + LogText(address) +
-                                           ", svarar 503");
-            return ServiceUnavailable();
-        }
-    }
     const auto noteWrongGuess = [&] {
         if (context.WrongGuess) m_state.Guesses.RecordWrongTry(address);
     };
@@ -111,33 +104,77 @@ HttpResponse Dispatcher::HandleRequest(const HttpRequest& request) {
     return response;
 }
 
+RequestPlan Dispatcher::Plan(const HttpRequest& request) {
+    RequestPlan plan;
+    plan.database = KindOf(DocumentOf(request.path), request.parameters) == RouteKind::Database;
+    if (!HasCredentials(request.parameters)) return plan;
+    const std::string& address = request.clientAddress;
+    const auto announce = [&] {
+        m_logger.ServerLog(m_state.RequestCounter.load(),
+                           "FEIL: " + LogText(address) +
+                               " har prøvd feil innlogging eller kode 10 gonger på eitt "
+                               "minutt; vidare forsøk blir spreidde ut, med dobbelt så lang "
+                               "venting for kvart");
+    };
+    const GuessThrottle::Decision decision = m_state.Guesses.Admit(address, announce);
+    if (decision.verdict == GuessThrottle::Verdict::Free) return plan;
+    plan.reportKind = "bremsa forsøk frå " + LogText(address);
+    if (decision.verdict == GuessThrottle::Verdict::Refused) {
+        plan.refused = true;
+        plan.report = "for mange forsøk ventar alt frå " + LogText(address) + ", svarar 503";
+    } else {
+        plan.delay = decision.wait;
+        plan.report = "forsøk frå " + LogText(address) + " ventar " +
+                      std::to_string(decision.wait.count()) + " ms";
+    }
+    return plan;
+}
+
+Dispatcher::RouteKind Dispatcher::KindOf(const std::string& document,
+                                         const ParameterList& parameters) const {
+    if (document.empty()) return RouteKind::StartPage;
+    if (document == "tavlesrv.css") return RouteKind::Stylesheet;
+    if (PictureForRoute(document)) return RouteKind::Picture;
+    if (document == "documentlist" && GetParam(parameters, "days").empty() &&
+        GetParam(parameters, "text").empty())
+        return RouteKind::SearchForm;
+    if (DatabaseRoute(document) != nullptr) return RouteKind::Database;
+    return RouteKind::StaticFile;
+}
+
+const std::function<void(RequestContext&)>* Dispatcher::DatabaseRoute(
+    const std::string& document) const {
+    if (document == "documentlist") return &m_routes.documentList;
+    if (document == "document") return &m_routes.document;
+    if (document == "album") return &m_routes.album;
+    if (document == "productlist") return &m_routes.productList;
+    if (document == "contactlist") return &m_routes.contactList;
+    return nullptr;
+}
+
 void Dispatcher::Route(RequestContext& context) {
     const std::string& document = context.Document;
-    if (document.empty()) {
+    switch (KindOf(document, context.Request.parameters)) {
+    case RouteKind::StartPage:
         SendFile(context, m_logger, BuildStartPage(m_roots, m_settings));
-    } else if (document == "tavlesrv.css") {
+        break;
+    case RouteKind::Stylesheet:
         m_logger.ServerLog(context.RequestNumber, "Lagar CSS-fila tavlesrv.css");
         SendFile(context, m_logger, SendableFile{m_stylesheet.StylesheetPath(), {}, {}});
         context.Response.allowNotModified = true;
-    } else if (PictureForRoute(document)) {
+        break;
+    case RouteKind::Picture:
         SendPicture(context, document);
-    } else if (document == "documentlist") {
-        const ParameterList& parameters = context.Request.parameters;
-        if (!GetParam(parameters, "days").empty() || !GetParam(parameters, "text").empty()) {
-            RunRoute(m_routes.documentList, context);
-        } else {
-            SendFile(context, m_logger, BuildSearchForm(m_roots));
-        }
-    } else if (document == "document") {
-        RunRoute(m_routes.document, context);
-    } else if (document == "album") {
-        RunRoute(m_routes.album, context);
-    } else if (document == "productlist") {
-        RunRoute(m_routes.productList, context);
-    } else if (document == "contactlist") {
-        RunRoute(m_routes.contactList, context);
-    } else {
+        break;
+    case RouteKind::SearchForm:
+        SendFile(context, m_logger, BuildSearchForm(m_roots));
+        break;
+    case RouteKind::Database:
+        if (const auto* route = DatabaseRoute(document); *route) (*route)(context);
+        break;
+    case RouteKind::StaticFile:
         ServeStaticFile(context);
+        break;
     }
 }
 

@@ -22,6 +22,7 @@ DocumentServer::DocumentServer(SettingsStore& settings, FolderRegistry& folders,
           [this](const HttpRequest& request) { return m_dispatcher.HandleRequest(request); },
           options.limits),
       m_activation(m_listener, m_logger, m_state, settings, log, options.tls) {
+    m_listener.SetPlanner([this](const HttpRequest& request) { return m_dispatcher.Plan(request); });
     m_dispatcher.SetPrivateFiles([this] {
         return std::vector<std::string>{m_tls.certificateFile, m_log.LogFileName()};
     });

@@ -736,8 +736,9 @@ TEST_F(ListenerTest, ManyRequestsLeaveNoDescriptorOrThreadBehind) {
     EXPECT_EQ(HandlerCalls(), static_cast<std::size_t>(kThreads * kPerThread));
     EXPECT_EQ(events.Count("FEIL:"), 0u);
 
-    // While active, only the fixed I/O and worker threads run: none per connection.
-    const std::size_t fixedThreads = limits.ioThreads + limits.workers;
+    // While active, only the fixed I/O and worker threads and the one watching the database
+    // deadlines run: none per connection.
+    const std::size_t fixedThreads = limits.ioThreads + limits.workers + 1;
     EXPECT_TRUE(test::WaitUntil([&] { return test::ThreadCount() <= threadsBefore + fixedThreads; }))
         << test::ThreadCount() << " threads, " << threadsBefore << " before";
     listener->Deactivate();
