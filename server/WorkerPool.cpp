@@ -24,9 +24,13 @@ void WorkerPool::OfferTurn(const std::string& key, Address& address) {
 WorkerPool::Admission WorkerPool::TrySubmit(const std::string& key, std::function<void()> job) {
     std::lock_guard lock(m_mutex);
     if (m_stopping) return Admission::Stopping;
-    if (m_waiting >= m_shares.queueLength) return Admission::QueueFull;
+    // Counted with the jobs a thread is about to take, so a burst that free threads can run
+    // is never refused.
+    if (m_waiting + m_running >= m_threads.size() + m_shares.queueLength)
+        return Admission::QueueFull;
     Address& address = m_addresses[key];
-    if (address.waiting.size() >= std::max<std::size_t>(1, m_shares.queuePerAddress))
+    if (address.waiting.size() + address.running >=
+        std::max<std::size_t>(1, m_shares.runningPerAddress) + m_shares.queuePerAddress)
         return Admission::AddressFull;
     address.waiting.push_back(std::move(job));
     ++m_waiting;
@@ -66,6 +70,7 @@ void WorkerPool::Run() {
             job = std::move(address.waiting.front());
             address.waiting.pop_front();
             --m_waiting;
+            ++m_running;
             ++address.running;
             // Back to the end of the line: the other addresses come first.
             OfferTurn(key, address);
@@ -75,6 +80,7 @@ void WorkerPool::Run() {
         std::lock_guard lock(m_mutex);
         Address& address = m_addresses.at(key);
         --address.running;
+        --m_running;
         if (address.running == 0 && address.waiting.empty() && !address.inTurn)
             m_addresses.erase(key);
         else if (!m_stopping)

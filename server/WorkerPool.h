@@ -20,9 +20,9 @@ namespace tavlesrv {
 class WorkerPool {
 public:
     struct Shares {
-        std::size_t queueLength = 256;      // jobs waiting in all
+        std::size_t queueLength = 256;      // jobs waiting in all, beyond the threads' own
         std::size_t runningPerAddress = 4;  // threads one address holds at a time
-        std::size_t queuePerAddress = 32;   // jobs one address has waiting
+        std::size_t queuePerAddress = 32;   // jobs one address has waiting beyond its share
     };
     enum class Admission { Queued, QueueFull, AddressFull, Stopping };
 
@@ -55,6 +55,7 @@ private:
     std::unordered_map<std::string, Address> m_addresses;
     std::deque<std::string> m_turns;  // addresses that may start a job, in turn
     std::size_t m_waiting = 0;
+    std::size_t m_running = 0;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };
