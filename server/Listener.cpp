@@ -21,6 +21,7 @@
 #include "server/HttpDate.h"
 #include "server/RefusalLog.h"
 #include "server/RequestHead.h"
+#include "server/SendBudget.h"
 #include "server/WorkerPool.h"
 
 namespace tavlesrv {
@@ -114,6 +115,7 @@ struct Listener::Run {
     CancelRegistry databaseCalls;
     RefusalLog refusals;
     ConnectionTable connections;
+    SendBudget held;
     // Before the workers: they watch their deadlines until they are joined.
     DeadlineWatch deadlines;
     WorkerPool workers;
@@ -152,6 +154,7 @@ public:
           m_localPort(localPort) {}
 
     ~Connection() override {
+        m_run.held.Release(m_address, std::exchange(m_held, 0));
         m_run.connections.Remove(this, m_address);
         m_run.logger.ServerLog(m_run.state.RequestCounter.load(), "Tilkoplinga er avslutta");
         m_run.logger.Events().RestoreCursor();
@@ -308,6 +311,21 @@ private:
         m_version = m_parser->get().version();
         m_parser.reset();  // the body is in the request now
 
+        switch (m_run.held.Check(m_address)) {
+        case SendBudget::State::Room:
+            break;
+        case SendBudget::State::AddressFull:
+            return Refuse({503, "Service Unavailable",
+                           "for mykje ventar på å bli sendt til " + m_address + " (" +
+                               std::to_string(m_run.limits.heldBytesPerAddress) +
+                               " byte); førespurnaden er avvist"});
+        case SendBudget::State::TotalFull:
+            return Refuse({503, "Service Unavailable",
+                           "for mykje ventar på å bli sendt (" +
+                               std::to_string(m_run.limits.heldBytes) +
+                               " byte); førespurnaden frå " + m_address + " er avvist"});
+        }
+
         const RequestPlan plan = m_run.Plan(m_request);
         if (!plan.reportKind.empty()) m_run.refusals.Report(plan.reportKind, plan.report);
         if (plan.refused) return Refuse({503, "Service Unavailable", {}});
@@ -395,6 +413,11 @@ private:
             }
         }
         if (header.result() != http::status::not_modified) header.content_length(m_length);
+        // A file's bytes count against the budget until they are sent or given up.
+        if (answer.file.valid() && m_sendBody) {
+            m_held = m_length;
+            m_run.held.Hold(m_address, m_held);
+        }
 
         if (m_sendBody && m_length > 0 && m_length <= kFileChunk && WriteWhole()) return;
         m_serializer.emplace(header);
@@ -468,7 +491,18 @@ private:
 
     void WriteDone(error_code ec) {
         DisarmTimer();
-        if (ec && m_timedOut) ec = beast::error::timeout;
+        if (ec && m_timedOut) {
+            ec = beast::error::timeout;
+            // A reader that takes more than the body time-out for one piece reads slower
+            // than a piece per time-out: cut off.
+            if (!Ending())
+                m_run.refusals.Report("for seine lesarar",
+                                      "klienten " + m_address +
+                                          " las for seint; sendinga er broten etter " +
+                                          std::to_string(m_offset - m_first) + " av " +
+                                          std::to_string(m_length) + " byte");
+        }
+        m_run.held.Release(m_address, std::exchange(m_held, 0));
         if (m_response.afterSend) m_response.afterSend(!ec, ec ? ec.message() : std::string());
         m_response = HttpResponse();  // closes the file
         m_serializer.reset();
@@ -540,6 +574,7 @@ private:
     std::uint64_t m_first = 0;
     std::uint64_t m_length = 0;
     std::uint64_t m_offset = 0;
+    std::uint64_t m_held = 0;  // bytes counted in the listener's send budget
     std::vector<char> m_chunk;
 };
 
@@ -554,6 +589,7 @@ Listener::Run::Run(ServerLogger& logger_, ServerState& state_, const RequestHand
       limits(limits_),
       io(std::make_unique<net::io_context>()),
       refusals(logger_, state_, limits_.refusalLogInterval),
+      held(limits_.heldBytes, limits_.heldBytesPerAddress),
       deadlines([this](std::uint64_t group) { databaseCalls.CancelGroup(group); }),
       workers(std::max<std::size_t>(1, limits_.workers),
               WorkerPool::Shares{limits_.queueLength, limits_.workersPerAddress,

@@ -38,6 +38,10 @@ struct ListenerLimits {
     std::size_t queueLength = 256;      // requests waiting for a worker; past it, 503
     std::size_t workersPerAddress = 4;  // workers one client address holds at a time
     std::size_t queuePerAddress = 32;   // requests of one address waiting; past it, 503
+    // Bytes of files held open for sending (slow readers' pages and documents), in all and
+    // per address; past either, the address's new requests get 503.
+    std::uint64_t heldBytes = 512ull * 1024 * 1024;
+    std::uint64_t heldBytesPerAddress = 64ull * 1024 * 1024;
     // A database request's connect, queries and fetches together; past it, 500.
     std::chrono::milliseconds databaseDeadline{std::chrono::seconds(15)};
     // Refusal lines of one kind at most this often; the rest are summed up.
