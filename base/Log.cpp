@@ -221,18 +221,19 @@ bool Log::Append(const std::string& path, std::string_view bytes, int& code) {
 void Log::ReportWritable(bool writable, int code) {
     if (writable == !m_unwritableReported) return;
     m_unwritableReported = !writable;
-    const std::string text =
-        writable ? "Loggfilen " + LogFileName() + " kan skrivast igjen"
-                 : "FEIL: loggfilen " + LogFileName() + " kan ikkje skrivast (" +
-                       std::strerror(code != 0 ? code : EIO) +
-                       "); linjene blir haldne att til det går";
+    const std::string text = writable
+                                 ? "Loggfilen " + LogFileName() + " kan skrivast igjen"
+                                 : "FEIL: loggfilen " + LogFileName() + " kan ikkje skrivast (" +
+                                       std::strerror(code != 0 ? code : EIO) +
+                                       "); linjene blir haldne att til det går";
     std::cerr << Stamp() << " " << text << std::endl;
     std::lock_guard lock(m_reportMutex);
     if (m_troubleReport) m_troubleReport(text);
 }
 
 // Called with m_fileMutex held. Moves a file that adding would take past the rotation size
-// to "<name>.1" (the older ones up to the last kept) and prepares the new file's first line; true when it did.
+// to "<name>.1" (the older ones up to the last kept) and prepares the new file's first line; true
+// when it did.
 bool Log::RotateIfFull(const std::string& path, std::size_t adding) {
     if (m_options.rotateBytes == 0) return false;
     struct stat info {};

@@ -137,9 +137,9 @@ void DeliverDocument(RequestContext& context, DatabasePages& pages) {
     // on disk once sent.
     PageFile file(documentFile);
     for (long long offset = 0; offset < size; offset += kDocumentPiece) {
-        MySqlResult piece = session.Query("SELECT SUBSTRING(" + column + ", " +
-                                          std::to_string(offset + 1) + ", " +
-                                          std::to_string(kDocumentPiece) + ") AS piece" + where);
+        MySqlResult piece =
+            session.Query("SELECT SUBSTRING(" + column + ", " + std::to_string(offset + 1) + ", " +
+                          std::to_string(kDocumentPiece) + ") AS piece" + where);
         const std::string_view bytes = piece.Next() ? piece.Value("piece") : std::string_view();
         if (bytes.empty())
             throw MySqlError("Dokumentet " + std::to_string(id) + " endra seg under lesinga", 0);

@@ -49,7 +49,8 @@ GuessThrottle::Decision GuessThrottle::Admit(const std::string& address,
         entry.step = first ? m_options.delay : std::min(entry.step * 2, m_options.longestDelay);
         // The first slowed try waits the first step; each later one runs a step after the
         // one before it, or at once when the guesser has waited that long himself.
-        const TimePoint slot = first ? now + entry.step : std::max(now, entry.lastSlot + entry.step);
+        const TimePoint slot =
+            first ? now + entry.step : std::max(now, entry.lastSlot + entry.step);
         entry.lastSlot = slot;
         entry.slots.push_back(slot);
         Touch(entry);
@@ -65,8 +66,8 @@ void GuessThrottle::Prune(TimePoint now) {
         const auto oldest = m_entries.find(m_recent.back());
         const Entry& entry = oldest->second;
         const bool expired = entry.slots.empty() &&
-                             now - LastActivity(entry) >= std::max<std::chrono::seconds>(
-                                                              m_options.window, m_options.quiet);
+                             now - LastActivity(entry) >=
+                                 std::max<std::chrono::seconds>(m_options.window, m_options.quiet);
         if (!expired && m_entries.size() < m_options.addresses) return;
         m_entries.erase(oldest);
         m_recent.pop_back();

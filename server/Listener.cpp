@@ -342,13 +342,12 @@ private:
         if (!database) return Write(m_run.Handle(m_request));
         // The worker reads m_request while this connection does nothing but wait for it.
         m_request.databaseGroup = m_run.databaseCalls.OpenGroup();
-        const auto admission =
-            m_run.workers.TrySubmit(m_address, [self = Self()] {
-                auto response =
-                    std::make_shared<HttpResponse>(self->m_run.HandleWithDeadline(self->m_request));
-                net::post(self->m_stream.get_executor(),
-                          [self, response] { self->Write(std::move(*response)); });
-            });
+        const auto admission = m_run.workers.TrySubmit(m_address, [self = Self()] {
+            auto response =
+                std::make_shared<HttpResponse>(self->m_run.HandleWithDeadline(self->m_request));
+            net::post(self->m_stream.get_executor(),
+                      [self, response] { self->Write(std::move(*response)); });
+        });
         if (admission == WorkerPool::Admission::Queued) return;
         m_run.databaseCalls.CloseGroup(m_request.databaseGroup);
         if (Ending()) return;

@@ -33,8 +33,9 @@ class MySqlConnection;
 // Value() stay valid as long as the result lives, also across Next(). Streamed
 // (QueryStreamed): rows come from the server as Next() asks for them, the views stay valid
 // until the next Next(), RowCount() is unknown (0), and the connection serves nothing else
-// until the result is read or gone; it must go before its connection closes. A failure while fetching (connection lost, server gone)
-// throws MySqlError: it is never taken for the end of the rows.
+// until the result is read or gone; it must go before its connection closes. A failure while
+// fetching (connection lost, server gone) throws MySqlError: it is never taken for the end of the
+// rows.
 class MySqlResult {
 public:
     MySqlResult();  // no rows, no columns

@@ -6,10 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -449,7 +448,8 @@ TEST_F(LogTest, AnUnwritableLogIsToldOnceAndOnceMoreWhenItWorksAgain) {
         EXPECT_FALSE(log.SaveLog());
     }
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_TRUE(told[0].starts_with("FEIL: loggfilen " + blocker + "/tavlesrv.log kan ikkje "
+    EXPECT_TRUE(told[0].starts_with("FEIL: loggfilen " + blocker +
+                                    "/tavlesrv.log kan ikkje "
                                     "skrivast (Not a directory)"))
         << told[0];
     fs::remove(blocker);

@@ -79,9 +79,9 @@ protected:
 
     // Sessions of this test's database waiting for the table lock.
     std::int64_t WaitingForLock() {
-        MySqlResult result = Select(
-            "SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE DB = '" +
-            DatabaseName() + "' AND STATE LIKE 'Waiting for table%'");
+        MySqlResult result =
+            Select("SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE DB = '" +
+                   DatabaseName() + "' AND STATE LIKE 'Waiting for table%'");
         return result.Next() ? result.Integer("n") : 0;
     }
 
@@ -185,8 +185,9 @@ TEST_F(FairServingTest, ADatabaseRequestPastItsDeadlineIs500) {
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->status, 500);
     EXPECT_EQ(reply->body, "Databasen svara ikkje innan fristen");
-    EXPECT_TRUE(events.WaitFor("FEIL: databasen svara ikkje innan fristen på 300 ms; "
-                               "førespurnaden frå 127.0.0.1 fekk 500"));
+    EXPECT_TRUE(
+        events.WaitFor("FEIL: databasen svara ikkje innan fristen på 300 ms; "
+                       "førespurnaden frå 127.0.0.1 fekk 500"));
     // The request's session was shut down; the lock holder's is untouched, and the next
     // request is served once the lock is gone.
     locker.Execute("UNLOCK TABLES");
@@ -234,8 +235,8 @@ TEST_F(FairServingTest, AConnectionKilledMidResultIsAnErrorNeverAShortList) {
         ASSERT_TRUE(test::WaitUntil(
             [&] {
                 MySqlResult found = Select(
-                    "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" +
-                    DatabaseName() + "' AND INFO LIKE 'SELECT id, rwx_all%' AND ID <> "
+                    "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" + DatabaseName() +
+                    "' AND INFO LIKE 'SELECT id, rwx_all%' AND ID <> "
                     "CONNECTION_ID()");
                 if (found.Next()) id = found.Integer("ID");
                 return id != 0 || events.Count("SQL: ferdig") > 0;
@@ -277,15 +278,17 @@ TEST_F(FairServingTest, ABigDocumentIsStreamedToItsCopyInPieces) {
     std::string pattern;
     for (int i = 0; i < 256; ++i) pattern += static_cast<char>(i);
     constexpr long kRepeats = 56000;  // 14 MB, below the server's largest packet
-    Run("UPDATE document SET document_data = REPEAT(UNHEX('" + [&] {
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        std::string hex;
-        for (const char c : pattern) {
-            hex += kHex[static_cast<unsigned char>(c) >> 4];
-            hex += kHex[static_cast<unsigned char>(c) & 15];
-        }
-        return hex;
-    }() + "'), " + std::to_string(kRepeats) + ") WHERE id = 1");
+    Run("UPDATE document SET document_data = REPEAT(UNHEX('" +
+        [&] {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            std::string hex;
+            for (const char c : pattern) {
+                hex += kHex[static_cast<unsigned char>(c) >> 4];
+                hex += kHex[static_cast<unsigned char>(c) & 15];
+            }
+            return hex;
+        }() +
+        "'), " + std::to_string(kRepeats) + ") WHERE id = 1");
     Start(SmallPool());
 
     {
@@ -294,7 +297,8 @@ TEST_F(FairServingTest, ABigDocumentIsStreamedToItsCopyInPieces) {
     }
     const long before = PeakKilobytes();
     test::SocketTransport transport(test::ConnectTcp("127.0.0.1", port));
-    ASSERT_TRUE(transport.Write(HttpClient::Format("GET", "/document?id=1", {"Connection: close"})));
+    ASSERT_TRUE(
+        transport.Write(HttpClient::Format("GET", "/document?id=1", {"Connection: close"})));
     // Read and compared as it comes, never held whole here either.
     std::string head;
     char buffer[64 * 1024];
@@ -321,8 +325,8 @@ TEST_F(FairServingTest, ABigDocumentIsStreamedToItsCopyInPieces) {
     EXPECT_TRUE(same);
     // The whole document once in memory would be 14 MB; pieces keep it to a few.
     EXPECT_LT(after - before, 256L * kRepeats / 1024 / 2) << before << " kB before";
-    std::cout << "peak grew by " << after - before << " kB for a "
-              << 256L * kRepeats / 1024 << " kB document\n";
+    std::cout << "peak grew by " << after - before << " kB for a " << 256L * kRepeats / 1024
+              << " kB document\n";
 }
 
 }  // namespace

@@ -454,8 +454,9 @@ TEST_F(ListenerFileTest, BytesHeldForAnAddressPastItsShareRefuseItsNewRequests) 
     const auto refused = again.Request("GET", "/ti.txt");
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->status, 503);
-    EXPECT_TRUE(events.WaitFor("FEIL: for mykje ventar på å bli sendt til 127.0.0.1 (1048576 "
-                               "byte); førespurnaden er avvist"));
+    EXPECT_TRUE(
+        events.WaitFor("FEIL: for mykje ventar på å bli sendt til 127.0.0.1 (1048576 "
+                       "byte); førespurnaden er avvist"));
     // Another address is served.
     HttpClient other = HttpClient::Connect("127.0.0.1", port, "127.0.0.2");
     const auto served = other.Request("GET", "/ti.txt");
