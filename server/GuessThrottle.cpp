@@ -40,8 +40,9 @@ GuessThrottle::Decision GuessThrottle::Admit(const std::string& address,
         Entry& entry = found->second;
         const TimePoint now = m_options.clock();
         if (!Slowed(entry, now)) return decision;
-        while (!entry.slots.empty() && entry.slots.front() <= now) entry.slots.pop_front();
-        if (static_cast<int>(entry.slots.size()) >= m_options.waitingPerAddress) {
+        while (!entry.waitingSlots.empty() && entry.waitingSlots.front() <= now)
+            entry.waitingSlots.pop_front();
+        if (static_cast<int>(entry.waitingSlots.size()) >= m_options.waitingPerAddress) {
             decision.verdict = Verdict::Refused;
             return decision;
         }
@@ -52,7 +53,7 @@ GuessThrottle::Decision GuessThrottle::Admit(const std::string& address,
         const TimePoint slot =
             first ? now + entry.step : std::max(now, entry.lastSlot + entry.step);
         entry.lastSlot = slot;
-        entry.slots.push_back(slot);
+        entry.waitingSlots.push_back(slot);
         Touch(entry);
         decision.verdict = Verdict::Slowed;
         decision.wait = std::chrono::ceil<std::chrono::milliseconds>(slot - now);
@@ -65,7 +66,7 @@ void GuessThrottle::Prune(TimePoint now) {
     while (!m_recent.empty()) {
         const auto oldest = m_entries.find(m_recent.back());
         const Entry& entry = oldest->second;
-        const bool expired = entry.slots.empty() &&
+        const bool expired = entry.waitingSlots.empty() &&
                              now - LastActivity(entry) >=
                                  std::max<std::chrono::seconds>(m_options.window, m_options.quiet);
         if (!expired && m_entries.size() < m_options.addresses) return;

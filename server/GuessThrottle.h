@@ -62,7 +62,7 @@ private:
         std::vector<TimePoint> wrongTries;  // the newest ones, oldest first, at most wrongTries
         std::chrono::milliseconds step{0};  // the spacing now; 0: not slowed
         TimePoint lastSlot{};               // when the latest slowed try runs
-        std::deque<TimePoint> slots;        // slowed tries not yet run
+        std::deque<TimePoint> waitingSlots;  // slowed tries not yet run
         std::list<std::string>::iterator recent;
     };
 

@@ -312,7 +312,9 @@ void MySqlConnection::DiscardMoreResults() {
         const int status = mysql_next_result(handle);
         if (status > 0) ThrowLastError();
         if (status < 0) break;
-        mysql_free_result(mysql_store_result(handle));
+        MYSQL_RES* more = mysql_store_result(handle);
+        if (more == nullptr && mysql_errno(handle) != 0) ThrowLastError();
+        mysql_free_result(more);
     }
 }
 
