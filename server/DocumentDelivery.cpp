@@ -39,8 +39,10 @@ std::string CopyPath(const std::string& dataRoot, std::string_view name, std::in
     return IsFreeForCopy(fallback) ? fallback : std::string();
 }
 
-// The bytes of a stored document read with one statement.
-constexpr long long kDocumentPiece = 1024 * 1024;
+// The bytes of a stored document read with one statement: the client library holds that
+// much per request. Each statement makes the server read the whole value again, so fewer,
+// bigger pieces cost the database less.
+constexpr long long kDocumentPiece = 2 * 1024 * 1024;
 
 // Ids per table of a split document data store.
 constexpr std::int32_t kBlobTableIds = 5000;
@@ -137,9 +139,10 @@ void DeliverDocument(RequestContext& context, DatabasePages& pages) {
     // on disk once sent.
     PageFile file(documentFile);
     for (long long offset = 0; offset < size; offset += kDocumentPiece) {
+        // Streamed: the piece is read where it arrives, not copied into a stored result.
         MySqlResult piece =
-            session.Query("SELECT SUBSTRING(" + column + ", " + std::to_string(offset + 1) + ", " +
-                          std::to_string(kDocumentPiece) + ") AS piece" + where);
+            session.QueryStreamed("SELECT SUBSTRING(" + column + ", " + std::to_string(offset + 1) +
+                                  ", " + std::to_string(kDocumentPiece) + ") AS piece" + where);
         const std::string_view bytes = piece.Next() ? piece.Value("piece") : std::string_view();
         if (bytes.empty())
             throw MySqlError("Dokumentet " + std::to_string(id) + " endra seg under lesinga", 0);
