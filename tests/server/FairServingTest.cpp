@@ -323,8 +323,11 @@ TEST_F(FairServingTest, ABigDocumentIsStreamedToItsCopyInPieces) {
     EXPECT_TRUE(head.starts_with("HTTP/1.1 200")) << head;
     EXPECT_EQ(body, 256u * kRepeats);
     EXPECT_TRUE(same);
-    // The whole document once in memory would be 14 MB; pieces keep it to a few.
+    // The whole document once in memory would be 14 MB; pieces keep it to a few. Under a
+    // sanitizer every byte touched costs shadow memory too, so the peak says nothing there.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(after - before, 256L * kRepeats / 1024 / 2) << before << " kB before";
+#endif
     std::cout << "peak grew by " << after - before << " kB for a " << 256L * kRepeats / 1024
               << " kB document\n";
 }
