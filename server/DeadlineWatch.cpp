@@ -47,8 +47,10 @@ void DeadlineWatch::Run() {
             continue;
         }
         const auto first = m_byTime.begin();
-        if (std::chrono::steady_clock::now() < first->first) {
-            m_wake.wait_until(lock, first->first);
+        // A copy: the entry may be gone (unwatched) while this waits.
+        const TimePoint due = first->first;
+        if (std::chrono::steady_clock::now() < due) {
+            m_wake.wait_until(lock, due);
             continue;
         }
         const std::uint64_t id = first->second;
