@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <iterator>
 #include <memory>
 
@@ -160,13 +162,16 @@ bool Log::WritePending() {
         }
     }
     bool written = false;
+    int code = 0;
     if (m_rewrite) {
-        written = !WriteFileAtomically(path, bytes, Durability::Synced, kNewLogMode);
-    } else if (UniqueFd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
-                                    kNewLogMode)};
-               file.valid()) {
-        written = !WriteAll(file.get(), bytes) && ::close(file.release()) == 0;
+        const std::error_code error =
+            WriteFileAtomically(path, bytes, Durability::Synced, kNewLogMode);
+        written = !error;
+        code = error.value();
+    } else {
+        written = Append(path, bytes, code);
     }
+    ReportWritable(written, code);
     if (written) m_rotationLine.clear();
     if (!written) {
         // Keep the lines for the next attempt; an old-content prefix is read again then.
@@ -185,8 +190,50 @@ bool Log::WritePending() {
     return true;
 }
 
+void Log::SetTroubleReport(std::function<void(const std::string&)> report) {
+    std::lock_guard lock(m_reportMutex);
+    m_troubleReport = std::move(report);
+}
+
+// Called with m_fileMutex held.
+bool Log::Append(const std::string& path, std::string_view bytes, int& code) {
+    UniqueFd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kNewLogMode)};
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0) {
+        code = errno;
+        return false;
+    }
+    if (const std::error_code error = WriteAll(file.get(), bytes)) {
+        // What went in is cut off again, so the file ends with a whole line and the retry
+        // writes every line once.
+        code = error.value();
+        [[maybe_unused]] const int cut = ::ftruncate(file.get(), info.st_size);
+        return false;
+    }
+    if (::close(file.release()) != 0) {
+        code = errno;
+        return false;
+    }
+    return true;
+}
+
+// Called with m_fileMutex held.
+void Log::ReportWritable(bool writable, int code) {
+    if (writable == !m_unwritableReported) return;
+    m_unwritableReported = !writable;
+    const std::string text = writable
+                                 ? "Loggfilen " + LogFileName() + " kan skrivast igjen"
+                                 : "FEIL: loggfilen " + LogFileName() + " kan ikkje skrivast (" +
+                                       std::strerror(code != 0 ? code : EIO) +
+                                       "); linjene blir haldne att til det går";
+    std::cerr << Stamp() << " " << text << std::endl;
+    std::lock_guard lock(m_reportMutex);
+    if (m_troubleReport) m_troubleReport(text);
+}
+
 // Called with m_fileMutex held. Moves a file that adding would take past the rotation size
-// to "<name>.1" and prepares the new file's first line; true when it did.
+// to "<name>.1" (the older ones up to the last kept) and prepares the new file's first line; true
+// when it did.
 bool Log::RotateIfFull(const std::string& path, std::size_t adding) {
     if (m_options.rotateBytes == 0) return false;
     struct stat info {};
@@ -195,6 +242,10 @@ bool Log::RotateIfFull(const std::string& path, std::size_t adding) {
     if (size + adding <= m_options.rotateBytes) return false;
     const std::string rotated = path + ".1";
     const std::string oldName = path.substr(path.find_last_of('/') + 1) + ".1";
+    // The older files move up one; the oldest kept is replaced.
+    for (std::size_t n = std::max<std::size_t>(m_options.keptFiles, 1) - 1; n >= 1; --n)
+        ::rename((path + "." + std::to_string(n)).c_str(),
+                 (path + "." + std::to_string(n + 1)).c_str());
     if (::rename(path.c_str(), rotated.c_str()) != 0) {
         // Keep appending rather than lose lines; the next write tries again.
         const int code = errno;

@@ -24,7 +24,10 @@ namespace tavlesrv {
 // holding all of it in memory and writing it once at exit, new lines are appended to the
 // file every few seconds, so a crash loses seconds, not the day, and memory stays bounded.
 // After a normal exit the file holds exactly the same lines. A file that grows past the
-// rotation size is moved aside once, so the log never fills the disk.
+// rotation size is moved aside (the last five kept), so the log never fills the disk. A write
+// that fails part-way is cut back to the last whole line and tried again whole later, so no
+// line is torn or written twice; when the file cannot be written, standard error and the
+// trouble report say so once, and once more when it works again.
 class Log {
 public:
     // Big enough for weeks of a busy server, small enough for any disk.
@@ -42,9 +45,10 @@ public:
         std::size_t eagerFlushLines = 8192;
         // Lines kept while the file cannot be written; the oldest go first.
         std::size_t maxPendingLines = 200000;
-        // A write that would take the file past this size first renames it to
-        // "<name>.1" (replacing an older one) and starts a new file; 0: never.
+        // A write that would take the file past this size first renames it to "<name>.1"
+        // (the older ones moving up to ".5", the oldest dropped) and starts a new file; 0: never.
         std::uintmax_t rotateBytes = kRotateBytes;
+        std::size_t keptFiles = 5;
     };
 
     explicit Log(Options options);
@@ -66,6 +70,9 @@ public:
     void SetLogToFile(bool on) { m_logToFile.store(on); }
     bool LogToFile() const { return m_logToFile.load(); }
     void SetVerboseLogging(bool on) { m_verbose.store(on); }
+    // Told (besides standard error) when the file stops and starts being writable again:
+    // the log view. Called on the writing thread; empty: none.
+    void SetTroubleReport(std::function<void(const std::string& text)> report);
     bool VerboseLogging() const { return m_verbose.load(); }
 
     // Appends " " + label + ": " + now to StartTrace ("LOGSTRING: " at first).
@@ -79,6 +86,9 @@ private:
     void FlushLoop(std::stop_token stop);
     bool WritePending();
     bool RotateIfFull(const std::string& path, std::size_t adding);
+    // Appends bytes (whole lines); on a failure cuts the file back to where it was.
+    bool Append(const std::string& path, std::string_view bytes, int& code);
+    void ReportWritable(bool writable, int code);
     std::string Stamp();
 
     Options m_options;
@@ -97,6 +107,9 @@ private:
     std::string m_fileName;
     std::string m_rotationLine;  // the first line of a new file after a rotation, until written
     bool m_rotationFailureReported = false;
+    bool m_unwritableReported = false;
+    std::mutex m_reportMutex;
+    std::function<void(const std::string&)> m_troubleReport;
 
     std::condition_variable_any m_wake;  // waited on with m_mutex
     std::jthread m_flusher;

@@ -25,23 +25,42 @@ void CancelRegistry::Registration::Reset() noexcept {
     m_id = 0;
 }
 
-CancelRegistry::Registration CancelRegistry::Register(int socket) {
+CancelRegistry::Registration CancelRegistry::Register(int socket, std::uint64_t group) {
     std::lock_guard lock(m_mutex);
-    if (m_cancelled) ::shutdown(socket, SHUT_RDWR);
+    if (m_cancelled || (group != 0 && m_cancelledGroups.contains(group)))
+        ::shutdown(socket, SHUT_RDWR);
     const std::uint64_t id = m_nextId++;
-    m_sockets.emplace(id, socket);
+    m_sockets.emplace(id, Entry{socket, group});
     return Registration(this, id);
 }
 
 void CancelRegistry::CancelAll() {
     std::lock_guard lock(m_mutex);
     m_cancelled = true;
-    for (const auto& [id, socket] : m_sockets) ::shutdown(socket, SHUT_RDWR);
+    for (const auto& [id, entry] : m_sockets) ::shutdown(entry.socket, SHUT_RDWR);
 }
 
-bool CancelRegistry::Cancelled() const {
+bool CancelRegistry::Cancelled(std::uint64_t group) const {
     std::lock_guard lock(m_mutex);
-    return m_cancelled;
+    return m_cancelled || (group != 0 && m_cancelledGroups.contains(group));
+}
+
+std::uint64_t CancelRegistry::OpenGroup() {
+    std::lock_guard lock(m_mutex);
+    return m_nextGroup++;
+}
+
+void CancelRegistry::CancelGroup(std::uint64_t group) {
+    if (group == 0) return;
+    std::lock_guard lock(m_mutex);
+    m_cancelledGroups.insert(group);
+    for (const auto& [id, entry] : m_sockets)
+        if (entry.group == group) ::shutdown(entry.socket, SHUT_RDWR);
+}
+
+void CancelRegistry::CloseGroup(std::uint64_t group) {
+    std::lock_guard lock(m_mutex);
+    m_cancelledGroups.erase(group);
 }
 
 void CancelRegistry::Unregister(std::uint64_t id) noexcept {

@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tavlesrv {
 
 // The database sockets of the requests in flight, so that stopping the listener can end a
 // query that waits on a lock or a hung server: shutting a socket down makes the blocked call
 // return with "lost connection" at once. A socket stays registered exactly as long as its
-// descriptor is open, so a reused descriptor number is never shut down by mistake.
+// descriptor is open, so a reused descriptor number is never shut down by mistake. Sockets
+// may belong to a group (one request's), which can be cancelled alone (its deadline passed).
 class CancelRegistry {
 public:
     // Unregisters on destruction; must go before its descriptor is closed.
@@ -35,18 +37,31 @@ public:
     CancelRegistry(const CancelRegistry&) = delete;
     CancelRegistry& operator=(const CancelRegistry&) = delete;
 
-    // A socket registered after CancelAll is shut down at once.
-    Registration Register(int socket);
+    // A socket registered after CancelAll, or in a cancelled group, is shut down at once.
+    // Group 0 is no group.
+    Registration Register(int socket, std::uint64_t group = 0);
     // Shuts every registered socket down, now and from now on.
     void CancelAll();
-    bool Cancelled() const;
+    bool Cancelled(std::uint64_t group = 0) const;
+
+    // A new group for one request's sockets; closed by CloseGroup once the request is done.
+    std::uint64_t OpenGroup();
+    // Shuts the group's sockets down, now and from now on (until it is closed).
+    void CancelGroup(std::uint64_t group);
+    void CloseGroup(std::uint64_t group);
 
 private:
+    struct Entry {
+        int socket;
+        std::uint64_t group;
+    };
     void Unregister(std::uint64_t id) noexcept;
 
     mutable std::mutex m_mutex;
-    std::unordered_map<std::uint64_t, int> m_sockets;
+    std::unordered_map<std::uint64_t, Entry> m_sockets;
+    std::unordered_set<std::uint64_t> m_cancelledGroups;
     std::uint64_t m_nextId = 1;
+    std::uint64_t m_nextGroup = 1;
     bool m_cancelled = false;
 };
 

@@ -29,7 +29,8 @@ DatabaseSession::DatabaseSession(RequestContext& context, ServerLogger& logger,
     m_storage = account.storage;
     const std::string who = m_host + " database: " + m_database + " brukar: " + user;
     // A stop of the listener cancels this request's database calls.
-    m_connection.SetCancelRegistry(context.Request.databaseCalls);
+    // A stop of the listener, or this request's deadline, cancels its database calls.
+    m_connection.SetCancelRegistry(context.Request.databaseCalls, context.Request.databaseGroup);
     try {
         m_connection.Connect(m_host, user, password, m_database);
         m_logger.ServerLog(0, "Tilkopla til MySQL-tenar " + who);
@@ -52,6 +53,11 @@ MySqlResult DatabaseSession::Query(std::string_view statement) {
     // The client's own error of the failed connect is the clearest answer.
     if (!m_connection.Connected() && !m_connectError.empty()) throw MySqlError(m_connectError, 0);
     return m_connection.Query(statement);
+}
+
+MySqlResult DatabaseSession::QueryStreamed(std::string_view statement) {
+    if (!m_connection.Connected() && !m_connectError.empty()) throw MySqlError(m_connectError, 0);
+    return m_connection.QueryStreamed(statement);
 }
 
 std::string UrlEncode(std::string_view text) {

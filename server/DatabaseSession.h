@@ -40,6 +40,8 @@ public:
     DatabaseSession& operator=(const DatabaseSession&) = delete;
 
     MySqlResult Query(std::string_view statement);
+    // Rows as they arrive, for lists of any length (see MySqlConnection::QueryStreamed).
+    MySqlResult QueryStreamed(std::string_view statement);
     MySqlConnection& Connection() { return m_connection; }
     const std::string& Host() const { return m_host; }
     const std::string& Database() const { return m_database; }

@@ -14,8 +14,14 @@ namespace tavlesrv {
 
 namespace {
 
-void RunRoute(const std::function<void(RequestContext&)>& route, RequestContext& context) {
-    if (route) route(context);
+// The route's name: the path without its leading slash.
+std::string DocumentOf(const std::string& path) {
+    return !path.empty() && path.front() == '/' ? path.substr(1) : path;
+}
+
+bool HasCredentials(const ParameterList& parameters) {
+    return !GetParam(parameters, "pwd").empty() || !GetParam(parameters, "user").empty() ||
+           !GetParam(parameters, "password").empty();
 }
 
 // nosniff comes with every answer from the listener. A stored document is the visitor's
@@ -25,12 +31,13 @@ void RunRoute(const std::function<void(RequestContext&)>& route, RequestContext&
 // carry them) is kept in any cache.
 void AddProtectiveHeaders(RequestContext& context, Dispatcher::RouteKind kind) {
     using Kind = Dispatcher::RouteKind;
-    if (kind != Kind::Page && kind != Kind::Document) return;
+    // The stylesheet, the pictures and the operator's own files are no generated page.
+    if (kind == Kind::Stylesheet || kind == Kind::Picture || kind == Kind::StaticFile) return;
     auto& headers = context.Response.headers;
-    if (kind == Kind::Document) headers.emplace_back("Content-Security-Policy", "sandbox");
+    if (context.Document == "document")
+        headers.emplace_back("Content-Security-Policy", "sandbox");
     headers.emplace_back("Referrer-Policy", "no-referrer");
-    if (context.LoggedIn || !context.Pwd.empty() || !context.User.empty() ||
-        !context.Password.empty())
+    if (context.LoggedIn || HasCredentials(context.Request.parameters))
         headers.emplace_back("Cache-Control", "no-store");
 }
 
@@ -80,22 +87,9 @@ HttpResponse Dispatcher::HandleRequest(const HttpRequest& request) {
     context.Pwd = GetParam(request.parameters, "pwd");
     context.Password = GetParam(request.parameters, "password");
     context.User = GetParam(request.parameters, "user");
-    context.Document = request.path;
-    if (!context.Document.empty() && context.Document.front() == '/') context.Document.erase(0, 1);
+    context.Document = DocumentOf(request.path);
 
     const std::string& address = request.clientAddress;
-    if (!context.Pwd.empty() || !context.User.empty() || !context.Password.empty()) {
-        const auto announce = [&] {
-            m_logger.ServerLog(number, "FEIL: " + LogText(address) +
-                                           " har prøvd feil innlogging eller kode 10 gonger på "
-                                           "eitt minutt; vidare forsøk ventar eitt sekund kvar");
-        };
-        if (m_state.Guesses.Admit(address, announce) == GuessThrottle::Verdict::Refused) {
-            m_logger.ServerLog(number, "FEIL: for mange forsøk ventar alt frå " + LogText(address) +
-                                           ", svarar 503");
-            return ServiceUnavailable();
-        }
-    }
     const auto noteWrongGuess = [&] {
         if (context.WrongGuess) m_state.Guesses.RecordWrongTry(address);
     };
@@ -112,44 +106,80 @@ HttpResponse Dispatcher::HandleRequest(const HttpRequest& request) {
     return response;
 }
 
+RequestPlan Dispatcher::Plan(const HttpRequest& request) {
+    RequestPlan plan;
+    plan.database = KindOf(DocumentOf(request.path), request.parameters) == RouteKind::Database;
+    if (!HasCredentials(request.parameters)) return plan;
+    const std::string& address = request.clientAddress;
+    const auto announce = [&] {
+        m_logger.ServerLog(m_state.RequestCounter.load(),
+                           "FEIL: " + LogText(address) +
+                               " har prøvd feil innlogging eller kode 10 gonger på eitt "
+                               "minutt; vidare forsøk blir spreidde ut, med dobbelt så lang "
+                               "venting for kvart");
+    };
+    const GuessThrottle::Decision decision = m_state.Guesses.Admit(address, announce);
+    if (decision.verdict == GuessThrottle::Verdict::Free) return plan;
+    plan.reportKind = "bremsa forsøk frå " + LogText(address);
+    if (decision.verdict == GuessThrottle::Verdict::Refused) {
+        plan.refused = true;
+        plan.report = "for mange forsøk ventar alt frå " + LogText(address) + ", svarar 503";
+    } else {
+        plan.delay = decision.wait;
+        plan.report = "forsøk frå " + LogText(address) + " ventar " +
+                      std::to_string(decision.wait.count()) + " ms";
+    }
+    return plan;
+}
+
+Dispatcher::RouteKind Dispatcher::KindOf(const std::string& document,
+                                         const ParameterList& parameters) const {
+    if (document.empty()) return RouteKind::StartPage;
+    if (document == "tavlesrv.css") return RouteKind::Stylesheet;
+    if (PictureForRoute(document)) return RouteKind::Picture;
+    if (document == "documentlist" && GetParam(parameters, "days").empty() &&
+        GetParam(parameters, "text").empty())
+        return RouteKind::SearchForm;
+    if (DatabaseRoute(document) != nullptr) return RouteKind::Database;
+    return RouteKind::StaticFile;
+}
+
+const std::function<void(RequestContext&)>* Dispatcher::DatabaseRoute(
+    const std::string& document) const {
+    if (document == "documentlist") return &m_routes.documentList;
+    if (document == "document") return &m_routes.document;
+    if (document == "album") return &m_routes.album;
+    if (document == "productlist") return &m_routes.productList;
+    if (document == "contactlist") return &m_routes.contactList;
+    return nullptr;
+}
+
 Dispatcher::RouteKind Dispatcher::Route(RequestContext& context) {
     const std::string& document = context.Document;
-    if (document.empty()) {
+    const RouteKind kind = KindOf(document, context.Request.parameters);
+    switch (kind) {
+    case RouteKind::StartPage:
         SendFile(context, m_logger, BuildStartPage(m_roots, m_settings));
-        return RouteKind::Page;
-    }
-    if (document == "tavlesrv.css") {
+        break;
+    case RouteKind::Stylesheet:
         m_logger.ServerLog(context.RequestNumber, "Lagar CSS-fila tavlesrv.css");
         SendFile(context, m_logger, SendableFile{m_stylesheet.StylesheetPath(), {}, {}});
         context.Response.allowNotModified = true;
-        return RouteKind::Resource;
-    }
-    if (PictureForRoute(document)) {
+        break;
+    case RouteKind::Picture:
         SendPicture(context, document);
-        return RouteKind::Resource;
+        break;
+    case RouteKind::SearchForm:
+        SendFile(context, m_logger, BuildSearchForm(m_roots));
+        break;
+    case RouteKind::Database:
+        if (const auto* route = DatabaseRoute(document); *route) (*route)(context);
+        break;
+    case RouteKind::StaticFile:
+        ServeStaticFile(context);
+        break;
     }
-    if (document == "documentlist") {
-        const ParameterList& parameters = context.Request.parameters;
-        if (!GetParam(parameters, "days").empty() || !GetParam(parameters, "text").empty()) {
-            RunRoute(m_routes.documentList, context);
-        } else {
-            SendFile(context, m_logger, BuildSearchForm(m_roots));
-        }
-        return RouteKind::Page;
-    }
-    if (document == "document") {
-        RunRoute(m_routes.document, context);
-        return RouteKind::Document;
-    }
-    if (document == "album" || document == "productlist" || document == "contactlist") {
-        RunRoute(document == "album"         ? m_routes.album
-                 : document == "productlist" ? m_routes.productList
-                                             : m_routes.contactList,
-                 context);
-        return RouteKind::Page;
-    }
-    ServeStaticFile(context);
-    return RouteKind::StaticFile;
+    return kind;
 }
 
 void Dispatcher::SendPicture(RequestContext& context, const std::string& fileName) {

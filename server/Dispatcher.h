@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "server/HttpMessage.h"
+#include "server/Listener.h"
 #include "server/PageFrame.h"
 #include "server/ServedFiles.h"
 #include "server/ServerLog.h"
@@ -31,9 +32,12 @@ public:
                const PageRoots& roots, Stylesheet& stylesheet, DatabaseRoutes routes = {});
 
     // Answers one GET, HEAD or POST request (the package's HTTPServerCommandGet). Errors that
-    // escape a route are answered with 500 and their text. A request with credentials from an
-    // address that guessed wrong too often waits first, or gets 503.
+    // escape a route are answered with 500 and their text.
     HttpResponse HandleRequest(const HttpRequest& request);
+    // How the listener runs the request: on a database worker or at once on its I/O thread;
+    // a request with credentials from an address that guessed wrong too often waits first
+    // (a timer), or gets 503.
+    RequestPlan Plan(const HttpRequest& request);
 
     // The program's files beside the settings file that static serving must refuse (the
     // certificate, the log); asked for each static request, as the files may move.
@@ -41,10 +45,13 @@ public:
         m_privateFiles = std::move(files);
     }
 
-    // What a route answers with, for the headers that protect its visitor.
-    enum class RouteKind { Resource, Page, Document, StaticFile };
+    // Which route answers a request: it decides where the request runs (the database
+    // routes on the workers) and the headers that protect its visitor.
+    enum class RouteKind { StartPage, Stylesheet, Picture, SearchForm, Database, StaticFile };
 
 private:
+    RouteKind KindOf(const std::string& document, const ParameterList& parameters) const;
+    const std::function<void(RequestContext&)>* DatabaseRoute(const std::string& document) const;
     RouteKind Route(RequestContext& context);
     void SendPicture(RequestContext& context, const std::string& fileName);
     void ServeStaticFile(RequestContext& context);

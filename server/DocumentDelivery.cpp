@@ -41,6 +41,11 @@ std::string CopyPath(const std::string& dataRoot, std::string_view stored, std::
     return IsFreeForCopy(fallback) ? fallback : std::string();
 }
 
+// The bytes of a stored document read with one statement: the client library holds that
+// much per request. Each statement makes the server read the whole value again, so fewer,
+// bigger pieces cost the database less.
+constexpr long long kDocumentPiece = 2 * 1024 * 1024;
+
 // Ids per table of a split document data store.
 constexpr std::int32_t kBlobTableIds = 5000;
 
@@ -117,20 +122,35 @@ void DeliverDocument(RequestContext& context, DatabasePages& pages) {
     }
     logger.ServerLog(
         number, "Hentar fila " + LogText(documentFile) + (path == context.Pwd ? " med kode" : ""));
-    const std::string statement = "SELECT id," + column + " FROM " +
-                                  BlobTableName(id, session.Storage()) +
-                                  " WHERE id=" + std::to_string(id);
-    MySqlResult data = session.Query(statement);
+    const std::string table = BlobTableName(id, session.Storage());
+    const std::string where = " FROM " + table + " WHERE id=" + std::to_string(id);
+    const std::string statement = "SELECT id," + column + where;
+    // The stored bytes go to the copy in pieces, one statement each, so a document of any
+    // size costs a piece of memory, not its size (the client library holds a whole row at
+    // once whatever the protocol). One transaction: every piece is of the same row version.
+    session.Connection().Execute("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY");
+    MySqlResult data = session.Query("SELECT id, LENGTH(" + column + ") AS size" + where);
     if (!data.Next()) {
         logger.ServerLog(number, "Data fins ikkje. " + std::to_string(data.RowCount()) +
                                      " funnet. " + session.Host() + ":" + session.Database() + ":" +
                                      statement + "\r\n");
         return;
     }
+    const long long size = data.Integer("size");
     // The stored bytes exactly: documents are binary. A copy that is not public is not left
     // on disk once sent.
     PageFile file(documentFile);
-    file.Write(data.Value(column));
+    for (long long offset = 0; offset < size; offset += kDocumentPiece) {
+        // Streamed: the piece is read where it arrives, not copied into a stored result.
+        MySqlResult piece =
+            session.QueryStreamed("SELECT SUBSTRING(" + column + ", " + std::to_string(offset + 1) +
+                                  ", " + std::to_string(kDocumentPiece) + ") AS piece" + where);
+        const std::string_view bytes = piece.Next() ? piece.Value("piece") : std::string_view();
+        if (bytes.empty())
+            throw MySqlError("Dokumentet " + std::to_string(id) + " endra seg under lesinga", 0);
+        file.Write(bytes);
+    }
+    session.Connection().Execute("COMMIT");
     SendFile(context, logger,
              file.Publish(level == 5 ? PageFile::Retention::Keep
                                      : PageFile::Retention::RemoveOnceSent));

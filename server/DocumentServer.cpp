@@ -23,6 +23,10 @@ DocumentServer::DocumentServer(SettingsStore& settings, FolderRegistry& folders,
           [this](const HttpRequest& request) { return m_dispatcher.HandleRequest(request); },
           options.limits),
       m_activation(m_listener, m_logger, m_state, settings, log, options.tls) {
+    // A log that cannot be written is told in the view too, not only on standard error.
+    m_log.SetTroubleReport([this](const std::string& text) { m_logger.ServerLog(0, text); });
+    m_listener.SetPlanner(
+        [this](const HttpRequest& request) { return m_dispatcher.Plan(request); });
     m_dispatcher.SetPrivateFiles([this] {
         return std::vector<std::string>{m_tls.certificateFile, CaKeyFileFor(m_tls.certificateFile),
                                         m_log.LogFileName()};
@@ -51,6 +55,9 @@ DocumentServer::DocumentServer(SettingsStore& settings, FolderRegistry& folders,
     : DocumentServer(settings, folders, log, events, Options{}) {}
 
 // The listener stops (and joins its threads) before the dispatcher it calls goes away.
-DocumentServer::~DocumentServer() { m_listener.Deactivate(); }
+DocumentServer::~DocumentServer() {
+    m_listener.Deactivate();
+    m_log.SetTroubleReport({});
+}
 
 }  // namespace tavlesrv

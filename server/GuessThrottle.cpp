@@ -1,6 +1,6 @@
 #include "server/GuessThrottle.h"
 
-#include <thread>
+#include <algorithm>
 #include <utility>
 
 namespace tavlesrv {
@@ -9,7 +9,18 @@ GuessThrottle::GuessThrottle() : GuessThrottle(Options{}) {}
 
 GuessThrottle::GuessThrottle(Options options) : m_options(std::move(options)) {}
 
-bool GuessThrottle::Slowed(const Entry& entry, TimePoint now) const {
+GuessThrottle::TimePoint GuessThrottle::LastActivity(const Entry& entry) const {
+    const TimePoint lastWrong = entry.wrongTries.empty() ? TimePoint{} : entry.wrongTries.back();
+    return std::max(lastWrong, entry.lastSlot);
+}
+
+bool GuessThrottle::Slowed(Entry& entry, TimePoint now) const {
+    if (entry.step.count() > 0) {
+        // A slowed address stays slowed until it has been quiet a good while, so waiting out
+        // a minute never buys ten fresh fast tries.
+        if (now - LastActivity(entry) < m_options.quiet) return true;
+        entry.step = std::chrono::milliseconds(0);
+    }
     return static_cast<int>(entry.wrongTries.size()) >= m_options.wrongTries &&
            now - entry.wrongTries.front() < m_options.window;
 }
@@ -18,41 +29,46 @@ void GuessThrottle::Touch(Entry& entry) {
     m_recent.splice(m_recent.begin(), m_recent, entry.recent);
 }
 
-GuessThrottle::Verdict GuessThrottle::Admit(const std::string& address,
-                                            const std::function<void()>& announce) {
+GuessThrottle::Decision GuessThrottle::Admit(const std::string& address,
+                                             const std::function<void()>& announce) {
     bool first = false;
+    Decision decision;
     {
         std::lock_guard lock(m_mutex);
         const auto found = m_entries.find(address);
-        if (found == m_entries.end()) return Verdict::Free;
+        if (found == m_entries.end()) return decision;
         Entry& entry = found->second;
         const TimePoint now = m_options.clock();
-        if (!Slowed(entry, now)) return Verdict::Free;
-        if (entry.waiting >= m_options.waitingPerAddress) return Verdict::Refused;
-        ++entry.waiting;
+        if (!Slowed(entry, now)) return decision;
+        while (!entry.waitingSlots.empty() && entry.waitingSlots.front() <= now)
+            entry.waitingSlots.pop_front();
+        if (static_cast<int>(entry.waitingSlots.size()) >= m_options.waitingPerAddress) {
+            decision.verdict = Verdict::Refused;
+            return decision;
+        }
+        first = entry.step.count() == 0;
+        entry.step = first ? m_options.delay : std::min(entry.step * 2, m_options.longestDelay);
+        // The first slowed try waits the first step; each later one runs a step after the
+        // one before it, or at once when the guesser has waited that long himself.
+        const TimePoint slot =
+            first ? now + entry.step : std::max(now, entry.lastSlot + entry.step);
+        entry.lastSlot = slot;
+        entry.waitingSlots.push_back(slot);
         Touch(entry);
-        first = !entry.announced || now - *entry.announced >= m_options.window;
-        if (first) entry.announced = now;
+        decision.verdict = Verdict::Slowed;
+        decision.wait = std::chrono::ceil<std::chrono::milliseconds>(slot - now);
     }
     if (first && announce) announce();
-    if (m_options.sleep) {
-        m_options.sleep(m_options.delay);
-    } else {
-        std::this_thread::sleep_for(m_options.delay);
-    }
-    std::lock_guard lock(m_mutex);
-    // Forgotten meanwhile only when the address table overflowed.
-    if (const auto found = m_entries.find(address); found != m_entries.end())
-        --found->second.waiting;
-    return Verdict::Slowed;
+    return decision;
 }
 
 void GuessThrottle::Prune(TimePoint now) {
     while (!m_recent.empty()) {
         const auto oldest = m_entries.find(m_recent.back());
         const Entry& entry = oldest->second;
-        const bool expired =
-            entry.waiting == 0 && now - entry.wrongTries.back() >= m_options.window;
+        const bool expired = entry.waitingSlots.empty() &&
+                             now - LastActivity(entry) >=
+                                 std::max<std::chrono::seconds>(m_options.window, m_options.quiet);
         if (!expired && m_entries.size() < m_options.addresses) return;
         m_entries.erase(oldest);
         m_recent.pop_back();

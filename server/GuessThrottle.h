@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -13,10 +14,13 @@
 namespace tavlesrv {
 
 // Slows the guessing of logins and document codes. After `wrongTries` wrong tries from one
-// client address within `window`, every further try from that address waits `delay` before
-// its credentials are checked; at most `waitingPerAddress` of them wait at once, the rest are
-// refused. A right try resets nothing: a guesser who knows one code could otherwise keep
-// guessing others. Callable from any thread.
+// client address within `window`, the address's further tries are spaced out: the first
+// waits `delay`, each next one twice the step before, up to `longestDelay`, so a guesser
+// checks at most about one code a minute once slowed. The step falls back only after the
+// address has been quiet for `quiet`. At most `waitingPerAddress` tries of an address wait
+// at once, the rest are refused. A right try resets nothing: a guesser who knows one code
+// could otherwise keep guessing others. The wait itself is the caller's (a timer): no
+// thread sleeps here. Callable from any thread.
 class GuessThrottle {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -25,25 +29,28 @@ public:
         int wrongTries = 10;
         std::chrono::seconds window{60};
         std::chrono::milliseconds delay{1000};
+        std::chrono::milliseconds longestDelay{60000};
+        std::chrono::seconds quiet{600};
         int waitingPerAddress = 2;
         // Addresses remembered at once; past it the one seen least recently is forgotten.
         std::size_t addresses = 16384;
         std::function<TimePoint()> clock = [] { return std::chrono::steady_clock::now(); };
-        std::function<void(std::chrono::milliseconds)> sleep;  // empty: this thread sleeps
     };
 
     enum class Verdict { Free, Slowed, Refused };
+    struct Decision {
+        Verdict verdict = Verdict::Free;
+        std::chrono::milliseconds wait{0};  // Slowed: how long the try waits before it runs
+    };
 
     GuessThrottle();
     explicit GuessThrottle(Options options);
     GuessThrottle(const GuessThrottle&) = delete;
     GuessThrottle& operator=(const GuessThrottle&) = delete;
 
-    // Called before a try's credentials are checked. Free: at once. Slowed: returns after
-    // the delay. Refused: the address has its full share of tries waiting already.
-    // announce runs before the first wait of the address in a window (once a window, so
-    // the log says it once, not once a try).
-    Verdict Admit(const std::string& address, const std::function<void()>& announce = {});
+    // Called when a try with credentials arrives, before they are checked. announce runs
+    // when the address is first slowed in a spell (once, so the log says it once).
+    Decision Admit(const std::string& address, const std::function<void()>& announce = {});
 
     // A try whose login or code did not match.
     void RecordWrongTry(const std::string& address);
@@ -53,12 +60,14 @@ public:
 private:
     struct Entry {
         std::vector<TimePoint> wrongTries;  // the newest ones, oldest first, at most wrongTries
-        int waiting = 0;
-        std::optional<TimePoint> announced;
+        std::chrono::milliseconds step{0};  // the spacing now; 0: not slowed
+        TimePoint lastSlot{};               // when the latest slowed try runs
+        std::deque<TimePoint> waitingSlots;  // slowed tries not yet run
         std::list<std::string>::iterator recent;
     };
 
-    bool Slowed(const Entry& entry, TimePoint now) const;
+    bool Slowed(Entry& entry, TimePoint now) const;
+    TimePoint LastActivity(const Entry& entry) const;
     void Touch(Entry& entry);
     // Forgets the least recently seen addresses that no longer matter, and one more while
     // the table is full.

@@ -32,6 +32,8 @@ struct HttpRequest {
     // The listener's registry of database sockets, so its stop can cancel this request's
     // calls; null outside the listener.
     CancelRegistry* databaseCalls = nullptr;
+    // This request's group there, cancelled alone when its deadline passes; 0: none.
+    std::uint64_t databaseGroup = 0;
 };
 
 // Every answer says so: a browser takes the declared type and never guesses a script or a

@@ -13,24 +13,25 @@ SendableFile BuildListPage(RequestContext& context, DatabasePages& pages, const 
     page.WriteLine(PageHead(kind.title));
     const std::string sql = statement(session);
     pages.logger.ServerLog(number, "SQL: " + LogText(sql));
-    MySqlResult result = session.Query(sql);
+    // The rows go into the page as they arrive: a list of any length costs the page file,
+    // not memory. A failure on the way throws (500), never reads as a short list.
+    MySqlResult result = session.QueryStreamed(sql);
     page.WriteLine(std::string("<div class=\"doclistheader\">") + kind.title + "</div>");
-    if (!result.Empty()) {
-        const std::uint64_t total = result.RowCount();
-        std::uint64_t shown = 0;
-        pages.logger.ServerLog(number, kind.listingLine);
-        std::string line;
-        while (result.Next()) {
-            line.clear();
-            if (!row(result, line)) continue;
-            page.WriteLine(line);
-            ++shown;
-        }
+    std::uint64_t total = 0;
+    std::uint64_t shown = 0;
+    std::string line;
+    while (result.Next()) {
+        if (total++ == 0) pages.logger.ServerLog(number, kind.listingLine);
+        line.clear();
+        if (!row(result, line)) continue;
+        page.WriteLine(line);
+        ++shown;
+    }
+    if (total > 0)
         pages.logger.ServerLog(
             number, std::to_string(shown) + " av " + std::to_string(total) + kind.countText);
-    } else if (kind.emptyLine) {
+    else if (kind.emptyLine)
         pages.logger.ServerLog(number, kind.emptyLine);
-    }
     page.WriteLine(PageFoot);
     // A page whose links carry a visitor's credentials is not left on disk for anyone.
     const bool secret = kind.linksToDocuments && !CredentialSuffix(context).empty();

@@ -17,9 +17,11 @@
 
 #include "server/CancelRegistry.h"
 #include "server/ConnectionTable.h"
+#include "server/DeadlineWatch.h"
 #include "server/HttpDate.h"
 #include "server/RefusalLog.h"
 #include "server/RequestHead.h"
+#include "server/SendBudget.h"
 #include "server/WorkerPool.h"
 
 namespace tavlesrv {
@@ -74,7 +76,7 @@ class ConnectionBase;
 // workers, the open connections. Destroyed whole by Deactivate.
 struct Listener::Run {
     Run(ServerLogger& logger, ServerState& state, const RequestHandler& handler,
-        const ListenerLimits& limits);
+        const RequestPlanner& planner, const ListenerLimits& limits);
     ~Run();
 
     struct Acceptor {
@@ -97,10 +99,15 @@ struct Listener::Run {
     void RunIo();
     // The handler's answer; an error that escaped it becomes the 500 answer.
     HttpResponse Handle(const HttpRequest& request);
+    RequestPlan Plan(const HttpRequest& request);
+    // A database request on its worker: the handler's answer, or 500 when the request's
+    // deadline passed (its database sockets are shut down then, as a stop does).
+    HttpResponse HandleWithDeadline(const HttpRequest& request);
 
     ServerLogger& logger;
     ServerState& state;
     const RequestHandler& handler;
+    const RequestPlanner& planner;
     ListenerLimits limits;
     std::size_t connectionCap = 0;
     std::unique_ptr<net::io_context> io;
@@ -108,6 +115,9 @@ struct Listener::Run {
     CancelRegistry databaseCalls;
     RefusalLog refusals;
     ConnectionTable connections;
+    SendBudget held;
+    // Before the workers: they watch their deadlines until they are joined.
+    DeadlineWatch deadlines;
     WorkerPool workers;
     std::atomic<bool> stopping{false};
     bool stopped = false;
@@ -139,10 +149,12 @@ public:
         : m_run(run),
           m_stream(std::forward<StreamArgs>(streamArgs)...),
           m_timer(m_stream.get_executor()),
+          m_wait(m_stream.get_executor()),
           m_address(std::move(address)),
           m_localPort(localPort) {}
 
     ~Connection() override {
+        m_run.held.Release(m_address, std::exchange(m_held, 0));
         m_run.connections.Remove(this, m_address);
         m_run.logger.ServerLog(m_run.state.RequestCounter.load(), "Tilkoplinga er avslutta");
         m_run.logger.Events().RestoreCursor();
@@ -164,6 +176,7 @@ public:
         net::post(m_stream.get_executor(), [self = Self()] {
             self->m_stopped = true;
             self->m_timer.cancel();
+            self->m_wait.cancel();
             beast::get_lowest_layer(self->m_stream).close();
         });
     }
@@ -310,13 +323,52 @@ private:
         m_version = m_parser->get().version();
         m_parser.reset();  // the body is in the request now
 
+        switch (m_run.held.Check(m_address)) {
+        case SendBudget::State::Room:
+            break;
+        case SendBudget::State::AddressFull:
+            return Refuse({503, "Service Unavailable",
+                           "for mykje ventar på å bli sendt til " + m_address + " (" +
+                               std::to_string(m_run.limits.heldBytesPerAddress) +
+                               " byte); førespurnaden er avvist"});
+        case SendBudget::State::TotalFull:
+            return Refuse({503, "Service Unavailable",
+                           "for mykje ventar på å bli sendt (" +
+                               std::to_string(m_run.limits.heldBytes) +
+                               " byte); førespurnaden frå " + m_address + " er avvist"});
+        }
+
+        const RequestPlan plan = m_run.Plan(m_request);
+        if (!plan.reportKind.empty()) m_run.refusals.Report(plan.reportKind, plan.report);
+        if (plan.refused) return Refuse({503, "Service Unavailable", {}});
+        if (plan.delay.count() <= 0) return RunRequest(plan.database);
+        // A slowed guess waits on a timer: no thread is held meanwhile.
+        m_wait.expires_after(plan.delay);
+        m_wait.async_wait([self = Self(), database = plan.database](error_code ec) {
+            if (ec || self->Ending()) return;
+            self->RunRequest(database);
+        });
+    }
+
+    void RunRequest(bool database) {
+        if (!database) return Write(m_run.Handle(m_request));
         // The worker reads m_request while this connection does nothing but wait for it.
-        const bool queued = m_run.workers.TrySubmit([self = Self()] {
-            auto response = std::make_shared<HttpResponse>(self->m_run.Handle(self->m_request));
+        m_request.databaseGroup = m_run.databaseCalls.OpenGroup();
+        const auto admission = m_run.workers.TrySubmit(m_address, [self = Self()] {
+            auto response =
+                std::make_shared<HttpResponse>(self->m_run.HandleWithDeadline(self->m_request));
             net::post(self->m_stream.get_executor(),
                       [self, response] { self->Write(std::move(*response)); });
         });
-        if (!queued && !Ending())
+        if (admission == WorkerPool::Admission::Queued) return;
+        m_run.databaseCalls.CloseGroup(m_request.databaseGroup);
+        if (Ending()) return;
+        if (admission == WorkerPool::Admission::AddressFull)
+            Refuse({503, "Service Unavailable",
+                    "for mange førespurnader ventar frå " + m_address + " (" +
+                        std::to_string(m_run.limits.queuePerAddress) +
+                        "); førespurnaden er avvist"});
+        else
             Refuse({503, "Service Unavailable",
                     "alle arbeidarane er opptekne; førespurnaden frå " + m_address +
                         " er avvist"});
@@ -373,6 +425,11 @@ private:
             }
         }
         if (header.result() != http::status::not_modified) header.content_length(m_length);
+        // A file's bytes count against the budget until they are sent or given up.
+        if (answer.file.valid() && m_sendBody) {
+            m_held = m_length;
+            m_run.held.Hold(m_address, m_held);
+        }
 
         if (m_sendBody && m_length > 0 && m_length <= kFileChunk && WriteWhole()) return;
         m_serializer.emplace(header);
@@ -446,7 +503,18 @@ private:
 
     void WriteDone(error_code ec) {
         DisarmTimer();
-        if (ec && m_timedOut) ec = beast::error::timeout;
+        if (ec && m_timedOut) {
+            ec = beast::error::timeout;
+            // A reader that takes more than the body time-out for one piece reads slower
+            // than a piece per time-out: cut off.
+            if (!Ending())
+                m_run.refusals.Report("for seine lesarar",
+                                      "klienten " + m_address +
+                                          " las for seint; sendinga er broten etter " +
+                                          std::to_string(m_offset - m_first) + " av " +
+                                          std::to_string(m_length) + " byte");
+        }
+        m_run.held.Release(m_address, std::exchange(m_held, 0));
         if (m_response.afterSend) m_response.afterSend(!ec, ec ? ec.message() : std::string());
         m_response = HttpResponse();  // closes the file
         m_serializer.reset();
@@ -458,8 +526,9 @@ private:
     }
 
     // A request the listener answers itself; the connection ends after it.
+    // An empty log text: the refusal was logged already.
     void Refuse(const RequestRefusal& refusal) {
-        m_run.refusals.Report(KindOf(refusal), refusal.logText);
+        if (!refusal.logText.empty()) m_run.refusals.Report(KindOf(refusal), refusal.logText);
         m_refusal.emplace(static_cast<http::status>(refusal.status), 11);
         auto& response = *m_refusal;
         response.set(http::field::content_type, "text/html");
@@ -497,6 +566,7 @@ private:
     Listener::Run& m_run;
     Stream m_stream;
     net::steady_timer m_timer;
+    net::steady_timer m_wait;  // a slowed request's wait before it runs
     std::uint64_t m_timerGeneration = 0;
     bool m_timedOut = false;
     bool m_stopped = false;
@@ -517,20 +587,26 @@ private:
     std::uint64_t m_first = 0;
     std::uint64_t m_length = 0;
     std::uint64_t m_offset = 0;
+    std::uint64_t m_held = 0;  // bytes counted in the listener's send budget
     std::vector<char> m_chunk;
 };
 
 // ---- The activation ----
 
 Listener::Run::Run(ServerLogger& logger_, ServerState& state_, const RequestHandler& handler_,
-                   const ListenerLimits& limits_)
+                   const RequestPlanner& planner_, const ListenerLimits& limits_)
     : logger(logger_),
       state(state_),
       handler(handler_),
+      planner(planner_),
       limits(limits_),
       io(std::make_unique<net::io_context>()),
       refusals(logger_, state_, limits_.refusalLogInterval),
-      workers(std::max<std::size_t>(1, limits_.workers), limits_.queueLength) {
+      held(limits_.heldBytes, limits_.heldBytesPerAddress),
+      deadlines([this](std::uint64_t group) { databaseCalls.CancelGroup(group); }),
+      workers(std::max<std::size_t>(1, limits_.workers),
+              WorkerPool::Shares{limits_.queueLength, limits_.workersPerAddress,
+                                 limits_.queuePerAddress}) {
     connectionCap = limits.maxConnections;
     if (connectionCap == 0) {
         rlimit descriptors{};
@@ -715,6 +791,30 @@ void Listener::Run::RefuseConnection(tcp::socket& socket, bool tls, const std::s
     socket.close(ignored);
 }
 
+RequestPlan Listener::Run::Plan(const HttpRequest& request) {
+    if (!planner) return {};
+    try {
+        return planner(request);
+    } catch (...) {
+        return {};  // the handler meets the same trouble and answers it
+    }
+}
+
+HttpResponse Listener::Run::HandleWithDeadline(const HttpRequest& request) {
+    const std::uint64_t group = request.databaseGroup;
+    deadlines.Watch(group, std::chrono::steady_clock::now() + limits.databaseDeadline);
+    HttpResponse response = Handle(request);
+    const bool expired = deadlines.Unwatch(group);
+    databaseCalls.CloseGroup(group);
+    if (!expired) return response;
+    const std::string text = "databasen svara ikkje innan fristen på " +
+                             std::to_string(limits.databaseDeadline.count()) +
+                             " ms; førespurnaden frå " + request.clientAddress +
+                             " fekk 500";
+    refusals.Report("fristen for databasen gjekk ut", text);
+    return InternalError("Databasen svara ikkje innan fristen");
+}
+
 HttpResponse Listener::Run::Handle(const HttpRequest& request) {
     try {
         return handler(request);
@@ -760,7 +860,7 @@ Listener::~Listener() { Deactivate(); }
 
 void Listener::Activate(const std::vector<Binding>& bindings, const TlsSettings& tls) {
     Deactivate();
-    auto run = std::make_unique<Run>(m_logger, m_state, m_handler, m_limits);
+    auto run = std::make_unique<Run>(m_logger, m_state, m_handler, m_planner, m_limits);
     try {
         bool anyTls = false;
         for (const Binding& binding : bindings) anyTls = anyTls || binding.tls;

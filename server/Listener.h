@@ -34,8 +34,16 @@ struct ListenerLimits {
     std::size_t maxConnections = 0;     // 0: from the descriptor limit at activation
     std::size_t maxPerAddress = 64;     // open connections of one client address
     std::size_t ioThreads = 0;          // 0: one per core
-    std::size_t workers = 16;           // threads for request work that blocks
+    std::size_t workers = 16;           // threads for the database routes
     std::size_t queueLength = 256;      // requests waiting for a worker; past it, 503
+    std::size_t workersPerAddress = 4;  // workers one client address holds at a time
+    std::size_t queuePerAddress = 32;   // requests of one address waiting; past it, 503
+    // Bytes of files held open for sending (slow readers' pages and documents), in all and
+    // per address; past either, the address's new requests get 503.
+    std::uint64_t heldBytes = 512ull * 1024 * 1024;
+    std::uint64_t heldBytesPerAddress = 64ull * 1024 * 1024;
+    // A database request's connect, queries and fetches together; past it, 500.
+    std::chrono::milliseconds databaseDeadline{std::chrono::seconds(15)};
     // Refusal lines of one kind at most this often; the rest are summed up.
     std::chrono::milliseconds refusalLogInterval{std::chrono::seconds(1)};
 };
@@ -61,9 +69,27 @@ void ProbeBinding(const Binding& binding);
 
 using RequestHandler = std::function<HttpResponse(const HttpRequest&)>;
 
+// Where and when the listener runs a request, decided as soon as it has been read.
+struct RequestPlan {
+    // False: the request touches no database and runs at once on the I/O thread that read
+    // it, so a slow or stalled database never delays it.
+    bool database = true;
+    // Waited out on a timer of the connection before the request runs (slowed guessing).
+    std::chrono::milliseconds delay{0};
+    // True: answered 503 at once, not run.
+    bool refused = false;
+    // A "FEIL:" line for the log, summed per kind and second; empty: none.
+    std::string reportKind;
+    std::string report;
+};
+using RequestPlanner = std::function<RequestPlan(const HttpRequest&)>;
+
 // The HTTP/HTTPS listener. A few I/O threads run every connection asynchronously, so an idle
-// or slow client costs a socket and a few kilobytes; each request runs on a worker thread
-// from dispatch to its finished response, which goes back to the I/O threads for sending.
+// or slow client costs a socket and a few kilobytes. A request that touches no database runs
+// on the I/O thread that read it; a database request runs on a worker thread from dispatch
+// to its finished response, which goes back to the I/O threads for sending. Either way one
+// thread runs it from start to finish (the settings store's per-thread section and the
+// request numbering rely on it). Without a planner every request is a database request.
 class Listener {
 public:
     Listener(ServerLogger& logger, ServerState& state, RequestHandler handler,
@@ -75,6 +101,8 @@ public:
     // Binds every binding and starts accepting; throws std::runtime_error with the reason
     // when a binding or the TLS files fail, leaving the listener inactive.
     void Activate(const std::vector<Binding>& bindings, const TlsSettings& tls);
+    // Decides each request's plan from the next activation on.
+    void SetPlanner(RequestPlanner planner) { m_planner = std::move(planner); }
     // Stops accepting, cancels the requests' database calls, closes every connection and
     // joins every thread; quick whatever the clients and the database do.
     void Deactivate();
@@ -91,6 +119,7 @@ private:
     ServerLogger& m_logger;
     ServerState& m_state;
     RequestHandler m_handler;
+    RequestPlanner m_planner;
     ListenerLimits m_limits;
     std::unique_ptr<Run> m_run;
     std::atomic<bool> m_active{false};

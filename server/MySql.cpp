@@ -85,8 +85,9 @@ void MySqlResult::FreeResult::operator()(st_mysql_res* result) const { mysql_fre
 MySqlResult::MySqlResult() = default;
 MySqlResult::~MySqlResult() = default;
 
-MySqlResult::MySqlResult(st_mysql_res* result) : m_result(result) {
-    m_rowCount = mysql_num_rows(result);
+MySqlResult::MySqlResult(st_mysql_res* result, MySqlConnection* streamedFrom)
+    : m_result(result), m_connection(streamedFrom) {
+    m_rowCount = streamedFrom != nullptr ? 0 : mysql_num_rows(result);
     const unsigned count = mysql_num_fields(result);
     const MYSQL_FIELD* fields = mysql_fetch_fields(result);
     m_columns.reserve(count);
@@ -100,7 +101,8 @@ MySqlResult::MySqlResult(MySqlResult&& other) noexcept
       m_columns(std::move(other.m_columns)),
       m_rowCount(std::exchange(other.m_rowCount, 0)),
       m_row(std::exchange(other.m_row, nullptr)),
-      m_lengths(std::exchange(other.m_lengths, nullptr)) {}
+      m_lengths(std::exchange(other.m_lengths, nullptr)),
+      m_connection(std::exchange(other.m_connection, nullptr)) {}
 
 MySqlResult& MySqlResult::operator=(MySqlResult&& other) noexcept {
     if (this != &other) {
@@ -109,6 +111,7 @@ MySqlResult& MySqlResult::operator=(MySqlResult&& other) noexcept {
         m_rowCount = std::exchange(other.m_rowCount, 0);
         m_row = std::exchange(other.m_row, nullptr);
         m_lengths = std::exchange(other.m_lengths, nullptr);
+        m_connection = std::exchange(other.m_connection, nullptr);
     }
     return *this;
 }
@@ -117,7 +120,15 @@ bool MySqlResult::Next() {
     if (!m_result) return false;
     m_row = mysql_fetch_row(m_result.get());
     m_lengths = m_row != nullptr ? mysql_fetch_lengths(m_result.get()) : nullptr;
-    return m_row != nullptr;
+    if (m_row != nullptr || m_connection == nullptr) return m_row != nullptr;
+    // No row from a streamed result: the end, or the connection failed on the way.
+    MYSQL* handle = m_connection->m_handle.get();
+    const unsigned code = handle != nullptr ? mysql_errno(handle) : 0;
+    if (code == 0) return false;
+    std::string text = mysql_error(handle);
+    // The result goes before the connection may be closed under it.
+    m_result.reset();
+    m_connection->ThrowError(std::move(text), code);
 }
 
 std::size_t MySqlResult::ColumnIndex(std::string_view column) const {
@@ -176,6 +187,7 @@ MySqlConnection::~MySqlConnection() = default;
 MySqlConnection::MySqlConnection(MySqlConnection&& other) noexcept
     : m_handle(std::move(other.m_handle)),
       m_cancelRegistry(other.m_cancelRegistry),
+      m_cancelGroup(other.m_cancelGroup),
       m_cancelRegistration(std::move(other.m_cancelRegistration)),
       m_connected(std::exchange(other.m_connected, false)),
       m_host(std::move(other.m_host)),
@@ -187,6 +199,7 @@ MySqlConnection& MySqlConnection::operator=(MySqlConnection&& other) noexcept {
     if (this != &other) {
         m_cancelRegistration = std::move(other.m_cancelRegistration);
         m_cancelRegistry = other.m_cancelRegistry;
+        m_cancelGroup = other.m_cancelGroup;
         m_handle = std::move(other.m_handle);
         m_connected = std::exchange(other.m_connected, false);
         m_host = std::move(other.m_host);
@@ -228,7 +241,7 @@ void MySqlConnection::Connect(const std::string& host, const std::string& user,
         mysql_options(handle, MYSQL_OPT_SSL_ENFORCE, &enforce);
     }
 
-    if (m_cancelRegistry != nullptr && m_cancelRegistry->Cancelled())
+    if (m_cancelRegistry != nullptr && m_cancelRegistry->Cancelled(m_cancelGroup))
         throw MySqlError("Dokumenttenaren stoggar; ingen ny tilkopling til databasen", 0);
     const HostAndPort where = SplitHostPort(host);
     const char* const name = database.empty() ? nullptr : database.c_str();
@@ -247,7 +260,7 @@ void MySqlConnection::Connect(const std::string& host, const std::string& user,
         while (status != 0) {
             const int socket = mysql_get_socket(handle);
             if (socket != registered) {
-                m_cancelRegistration = m_cancelRegistry->Register(socket);
+                m_cancelRegistration = m_cancelRegistry->Register(socket, m_cancelGroup);
                 registered = socket;
             }
             status = mysql_real_connect_cont(&connected, handle, WaitForSocket(handle, status));
@@ -257,7 +270,7 @@ void MySqlConnection::Connect(const std::string& host, const std::string& user,
     if (connected == nullptr) ThrowLastError();
     m_connected = true;
     if (m_cancelRegistry != nullptr && !m_cancelRegistration.Active())
-        m_cancelRegistration = m_cancelRegistry->Register(mysql_get_socket(handle));
+        m_cancelRegistration = m_cancelRegistry->Register(mysql_get_socket(handle), m_cancelGroup);
 }
 
 void MySqlConnection::Close() noexcept {
@@ -275,6 +288,10 @@ void MySqlConnection::ThrowLastError() {
         code = mysql_errno(m_handle.get());
         text = mysql_error(m_handle.get());
     }
+    ThrowError(std::move(text), code);
+}
+
+void MySqlConnection::ThrowError(std::string text, unsigned code) {
     if (text.empty()) text = "Ukjend feil frå databasen";
     // A failed connect or a lost server leaves nothing to use: start over with a clean handle.
     if (!m_connected || ConnectionLost(code)) Close();
@@ -295,7 +312,9 @@ void MySqlConnection::DiscardMoreResults() {
         const int status = mysql_next_result(handle);
         if (status > 0) ThrowLastError();
         if (status < 0) break;
-        mysql_free_result(mysql_store_result(handle));
+        MYSQL_RES* more = mysql_store_result(handle);
+        if (more == nullptr && mysql_errno(handle) != 0) ThrowLastError();
+        mysql_free_result(more);
     }
 }
 
@@ -303,14 +322,26 @@ MySqlResult MySqlConnection::Query(std::string_view statement) {
     RunStatement(statement);
     MYSQL_RES* stored = mysql_store_result(m_handle.get());
     if (stored == nullptr) {
-        // No result set: an error only if the statement should have given one.
-        if (mysql_field_count(m_handle.get()) != 0) ThrowLastError();
+        // No result set: an error if the statement should have given one, or if reading it
+        // failed (a lost connection may leave no field count to tell).
+        if (mysql_field_count(m_handle.get()) != 0 || mysql_errno(m_handle.get()) != 0)
+            ThrowLastError();
         DiscardMoreResults();
         return MySqlResult();
     }
-    MySqlResult result(stored);
+    MySqlResult result(stored, nullptr);
     DiscardMoreResults();
     return result;
+}
+
+MySqlResult MySqlConnection::QueryStreamed(std::string_view statement) {
+    RunStatement(statement);
+    MYSQL_RES* started = mysql_use_result(m_handle.get());
+    if (started == nullptr) {
+        if (mysql_errno(m_handle.get()) != 0) ThrowLastError();
+        return MySqlResult();
+    }
+    return MySqlResult(started, this);
 }
 
 std::uint64_t MySqlConnection::Execute(std::string_view statement) {

@@ -27,8 +27,15 @@ private:
     unsigned m_code;
 };
 
-// A stored result (mysql_store_result): all rows are in memory, read in order. The views
-// returned by Value() stay valid as long as the result lives, also across Next().
+class MySqlConnection;
+
+// A result read in order. Stored (Query): all rows are in memory, the views returned by
+// Value() stay valid as long as the result lives, also across Next(). Streamed
+// (QueryStreamed): rows come from the server as Next() asks for them, the views stay valid
+// until the next Next(), RowCount() is unknown (0), and the connection serves nothing else
+// until the result is read or gone; it must go before its connection closes. A failure while
+// fetching (connection lost, server gone) throws MySqlError: it is never taken for the end of the
+// rows.
 class MySqlResult {
 public:
     MySqlResult();  // no rows, no columns
@@ -38,6 +45,7 @@ public:
 
     std::uint64_t RowCount() const { return m_rowCount; }
     bool Empty() const { return m_rowCount == 0; }
+    bool Streamed() const { return m_connection != nullptr; }
     // Moves to the next row; false after the last. Starts before the first row.
     bool Next();
 
@@ -57,7 +65,7 @@ private:
     struct FreeResult {
         void operator()(st_mysql_res* result) const;
     };
-    explicit MySqlResult(st_mysql_res* result);
+    MySqlResult(st_mysql_res* result, MySqlConnection* streamedFrom);
     std::size_t ColumnIndex(std::string_view column) const;
 
     std::unique_ptr<st_mysql_res, FreeResult> m_result;
@@ -65,6 +73,7 @@ private:
     std::uint64_t m_rowCount = 0;
     char** m_row = nullptr;  // the current row (MYSQL_ROW), owned by m_result
     unsigned long* m_lengths = nullptr;
+    MySqlConnection* m_connection = nullptr;  // streamed: the connection the rows come from
 };
 
 // One connection to a MySQL/MariaDB server. Not shared between threads: each thread (each
@@ -98,11 +107,18 @@ public:
     void Close() noexcept;
     // Connections made from now on register their socket there, so a stop can cancel a
     // blocked call; a cancelled registry refuses to connect. Null: no registry.
-    void SetCancelRegistry(CancelRegistry* registry) { m_cancelRegistry = registry; }
+    // group: the caller's own group there (a request with a deadline); 0: none.
+    void SetCancelRegistry(CancelRegistry* registry, std::uint64_t group = 0) {
+        m_cancelRegistry = registry;
+        m_cancelGroup = group;
+    }
 
     // Runs a statement and stores its whole result; a statement without a result gives an
     // empty one. Throws MySqlError (the server's text), also when not connected.
     MySqlResult Query(std::string_view statement);
+    // The same with the rows streamed as they are read (mysql_use_result), for results too
+    // big to hold: a plain SELECT, read to its end (or dropped) before the next statement.
+    MySqlResult QueryStreamed(std::string_view statement);
     // For statements without a result: the number of affected rows.
     std::uint64_t Execute(std::string_view statement);
 
@@ -116,16 +132,19 @@ public:
     const std::string& User() const { return m_user; }
 
 private:
+    friend class MySqlResult;
     struct CloseHandle {
         void operator()(st_mysql* handle) const;
     };
     void RunStatement(std::string_view statement);
     [[noreturn]] void ThrowLastError();
+    [[noreturn]] void ThrowError(std::string text, unsigned code);
     void DiscardMoreResults();
 
     std::unique_ptr<st_mysql, CloseHandle> m_handle;
     // Declared after the handle: it must be gone before the handle closes the socket.
     CancelRegistry* m_cancelRegistry = nullptr;
+    std::uint64_t m_cancelGroup = 0;
     CancelRegistry::Registration m_cancelRegistration;
     bool m_connected = false;
     std::string m_host;

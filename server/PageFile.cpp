@@ -56,6 +56,12 @@ void PageFile::WriteLine(std::string_view text) {
 
 void PageFile::Write(std::string_view bytes) {
     if (!Ok()) return;
+    if (bytes.size() >= kFlushThreshold) {
+        // A big piece (of a stored document) goes to the file as it is, not through a copy.
+        if (Flush())
+            if (const auto error = WriteAll(m_fd.get(), bytes)) Fail(error.value());
+        return;
+    }
     m_buffer.append(bytes);
     if (m_buffer.size() >= kFlushThreshold) Flush();
 }

@@ -2,6 +2,13 @@
 
 namespace tavlesrv {
 
+namespace {
+
+constexpr std::size_t kManyKinds = 1024;
+constexpr auto kForgetAfter = std::chrono::minutes(10);
+
+}  // namespace
+
 RefusalLog::RefusalLog(ServerLogger& logger, ServerState& state, Clock::duration interval)
     : m_logger(logger), m_state(state), m_interval(interval) {}
 
@@ -34,6 +41,12 @@ void RefusalLog::Flush() {
 }
 
 void RefusalLog::FlushLocked(Clock::time_point now) {
+    // Kinds named after an address (slowed guesses) come and go: a quiet one is forgotten
+    // once there are many, so the table stays bounded.
+    if (m_kinds.size() > kManyKinds)
+        std::erase_if(m_kinds, [&](const auto& item) {
+            return item.second.unwritten == 0 && now - item.second.lastLine >= kForgetAfter;
+        });
     for (auto& [kind, entry] : m_kinds) {
         if (entry.unwritten == 0 || now - entry.lastLine < m_interval) continue;
         m_logger.ServerLog(m_state.RequestCounter.load(),

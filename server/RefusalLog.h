@@ -28,7 +28,8 @@ public:
     void Report(const std::string& kind, const std::string& text, Level level = Level::Error);
     // Writes the summary of every kind whose last line is at least an interval old.
     void Flush();
-    // Events of a kind since construction, written or not.
+    // Events of a kind since construction, written or not (a kind quiet for long may be
+    // forgotten when there are very many).
     std::uint64_t Count(const std::string& kind) const;
 
 private:

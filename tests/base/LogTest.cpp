@@ -1,10 +1,14 @@
 #include "base/Log.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -401,6 +405,93 @@ TEST_F(LogTest, RotationKeepsTheModeAndAClearedLogIsNotMovedAside) {
         EXPECT_EQ(FileBytes(), kStamp + " LOGGFIL T\xD8MT (TextFile.ClearLog).\r\n");
     }
     ::umask(previous);
+}
+
+}  // namespace
+}  // namespace tavlesrv
+
+namespace tavlesrv {
+namespace {
+
+TEST_F(LogTest, RotationKeepsTheLastFiveFiles) {
+    Log::Options options = MakeOptions();
+    options.rotateBytes = 100;
+    Log log(std::move(options));
+    log.SetLogToFile(true);
+    // Every save passes the size: each line ends up in a file of its own.
+    for (int i = 1; i <= 8; ++i) {
+        log.LogLine("line " + std::to_string(i) + std::string(60, '.'));
+        ASSERT_TRUE(log.SaveLog());
+    }
+    const auto lastLine = [](const std::string& bytes) {
+        const std::vector<std::string> lines = SplitCrLf(bytes);
+        return lines.empty() ? std::string() : lines.back().substr(kStamp.size() + 1, 6);
+    };
+    EXPECT_EQ(lastLine(FileBytes()), "line 8");
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(lastLine(ReadFileBytes(LogPath() + "." + std::to_string(n))),
+                  "line " + std::to_string(8 - n))
+            << n;
+    EXPECT_FALSE(fs::exists(LogPath() + ".6"));
+}
+
+TEST_F(LogTest, AnUnwritableLogIsToldOnceAndOnceMoreWhenItWorksAgain) {
+    const std::string blocker = m_dir.folder() + "blocker";
+    WriteFileBytes(blocker, "not a folder");
+    m_logFolder = blocker + "/";
+    Log log(MakeOptions());
+    std::vector<std::string> told;
+    log.SetTroubleReport([&](const std::string& text) { told.push_back(text); });
+    log.SetLogToFile(true);
+    for (int i = 0; i < 3; ++i) {
+        log.LogLine("line");
+        EXPECT_FALSE(log.SaveLog());
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].starts_with("FEIL: loggfilen " + blocker +
+                                    "/tavlesrv.log kan ikkje "
+                                    "skrivast (Not a directory)"))
+        << told[0];
+    fs::remove(blocker);
+    fs::create_directory(blocker);
+    ASSERT_TRUE(log.SaveLog());
+    ASSERT_TRUE(log.SaveLog());
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1], "Loggfilen " + blocker + "/tavlesrv.log kan skrivast igjen");
+}
+
+// A disk with too little room, made with a file size limit in a child process: the write
+// that fails part-way leaves no torn line, and the retry writes no line twice.
+TEST_F(LogTest, AWriteThatFailsPartWayLeavesNoTornOrDoubledLine) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+        rlimit limit{1000, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+        Log log(MakeOptions());
+        int reports = 0;
+        log.SetTroubleReport([&](const std::string&) { ++reports; });
+        log.SetLogToFile(true);
+        int failed = 0;
+        for (int i = 0; i < 70; ++i) {
+            log.LogLine("line " + std::to_string(1000 + i));
+            if (i % 7 == 6 && !log.SaveLog()) ++failed;
+        }
+        limit.rlim_cur = RLIM_INFINITY;  // room again
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+        const bool saved = log.SaveLog();
+        ::_exit(saved && failed > 0 && reports == 2 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "1: not saved, no failure, or not told twice";
+    const std::string bytes = FileBytes();
+    EXPECT_TRUE(bytes.ends_with("\r\n"));
+    std::vector<std::string> expected;
+    for (int i = 0; i < 70; ++i) expected.push_back(kStamp + " line " + std::to_string(1000 + i));
+    EXPECT_EQ(SplitCrLf(bytes), expected);
 }
 
 }  // namespace

@@ -290,7 +290,9 @@ TEST_F(DispatcherTest, PathsLeadingOutOfTheRootAreRefused) {
     }
 }
 
-// Document codes guessed from one address: the routes say which tries were wrong.
+// Document codes guessed from one address: the routes say which tries were wrong. The
+// listener asks for the plan first and waits out its delay on a timer; here the request
+// runs at once after its plan, unless refused.
 class DispatcherGuessTest : public DispatcherTest {
 protected:
     void SetUp() override {
@@ -299,71 +301,88 @@ protected:
             calls.push_back("document");
             if (context.Pwd != "rett") context.WrongGuess = true;
         };
-        GuessThrottle::Options options;
-        options.sleep = [this](std::chrono::milliseconds) { whileWaiting(); };
-        guessState = std::make_unique<ServerState>(std::move(options));
+        guessState = std::make_unique<ServerState>();
         dispatcher =
             std::make_unique<Dispatcher>(logger, *guessState, *store, roots, *stylesheet, routes);
     }
 
-    std::size_t Count(const std::string& text) {
-        const Lines lines = events.Lines();
-        return static_cast<std::size_t>(
-            std::count_if(lines.begin(), lines.end(),
-                          [&](const auto& line) { return line.find(text) != std::string::npos; }));
+    RequestPlan Try(const std::string& target, const std::string& address = "10.0.0.5") {
+        HttpRequest request;
+        request.path = target.substr(0, target.find('?'));
+        request.clientAddress = address;
+        AppendParameters(request.parameters, target.substr(target.find('?') + 1),
+                         ParameterCharset::Utf8);
+        events.Clear();
+        const RequestPlan plan = dispatcher->Plan(request);
+        for (const std::string& line : events.Lines()) planLines.push_back(line);
+        if (!plan.refused) Get(target, "GET", "", address);
+        return plan;
     }
 
-    std::function<void()> whileWaiting = [] {};
     std::unique_ptr<ServerState> guessState;
+    std::vector<std::string> planLines;  // what planning logged
 };
 
 TEST_F(DispatcherGuessTest, TenWrongCodesSlowTheAddressDownWithOneLine) {
-    int waits = 0;
-    whileWaiting = [&] { ++waits; };
-    for (int i = 0; i < 10; ++i) Get("/document?id=3&pwd=feil" + std::to_string(i));
-    EXPECT_EQ(waits, 0);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(Try("/document?id=3&pwd=feil" + std::to_string(i)).delay.count(), 0);
 
-    const std::string slowed =
-        "FEIL: 10.0.0.5 har prøvd feil innlogging eller kode 10 gonger på eitt minutt; vidare "
-        "forsøk ventar eitt sekund kvar";
-    Get("/document?id=3&pwd=feil10");
-    EXPECT_EQ(waits, 1);
-    EXPECT_EQ(events.Lines().at(3), " (11) " + slowed);
-    // Every further try waits, the right one too, with no more lines about it.
-    Get("/document?id=3&pwd=rett");
-    EXPECT_EQ(waits, 2);
-    EXPECT_EQ(Count(slowed), 0u);
+    EXPECT_TRUE(planLines.empty());
+    const RequestPlan slowed = Try("/document?id=3&pwd=feil10");
+    EXPECT_EQ(slowed.delay, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(slowed.refused);
+    EXPECT_EQ(slowed.reportKind, "bremsa forsøk frå 10.0.0.5");
+    EXPECT_EQ(slowed.report, "forsøk frå 10.0.0.5 ventar 1000 ms");
+    const std::string announced =
+        " (10) FEIL: 10.0.0.5 har prøvd feil innlogging eller kode 10 gonger på eitt minutt; "
+        "vidare forsøk blir spreidde ut, med dobbelt så lang venting for kvart";
+    // Said once, before the request is numbered (it is planned first).
+    EXPECT_EQ(planLines, std::vector<std::string>{announced});
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "document"), 11);
+    // Every further try waits longer, the right one too.
+    EXPECT_EQ(Try("/document?id=3&pwd=rett").delay, std::chrono::milliseconds(3000));
     // Requests without credentials, and other addresses, go at once.
-    Get("/document?id=3");
-    Get("/document?id=3&pwd=feil", "GET", "", "10.0.0.6");
-    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(Try("/document?id=3").delay.count(), 0);
+    EXPECT_EQ(Try("/document?id=3&pwd=feil", "10.0.0.6").delay.count(), 0);
     EXPECT_EQ(calls.size(), 14u);
+    EXPECT_EQ(planLines.size(), 1u);
 }
 
 TEST_F(DispatcherGuessTest, AThirdWaitingTryIsRefusedWith503) {
-    for (int i = 0; i < 10; ++i) Get("/document?id=3&pwd=feil");
-    // While one try waits a second starts, and while that waits a third.
-    int depth = 0;
-    std::vector<HttpResponse> inner;
-    Lines innerLines;
-    whileWaiting = [&] {
-        if (++depth > 2) return;
-        HttpRequest request;
-        request.method = "GET";
-        request.path = "/document";
-        request.clientAddress = "10.0.0.5";
-        AppendParameters(request.parameters, "id=3&pwd=feil", ParameterCharset::Utf8);
-        inner.push_back(dispatcher->HandleRequest(request));
-    };
+    for (int i = 0; i < 10; ++i) Try("/document?id=3&pwd=feil");
     calls.clear();
-    Get("/document?id=3&pwd=feil");
-    ASSERT_EQ(inner.size(), 2u);
-    EXPECT_EQ(inner[1].status, 200u);  // the second waited; the third was refused inside it
-    EXPECT_EQ(inner[0].status, 503u);
-    EXPECT_EQ(inner[0].body.value_or(""),
-              "<HTML><BODY><B>503 Service Unavailable</B></BODY></HTML>");
-    EXPECT_EQ(Count("(13) FEIL: for mange forsøk ventar alt frå 10.0.0.5, svarar 503"), 1u);
+    // Planned one after the other without their waits passing: two wait, the third is refused.
+    EXPECT_FALSE(Try("/document?id=3&pwd=feil").refused);
+    EXPECT_FALSE(Try("/document?id=3&pwd=feil").refused);
+    const RequestPlan third = Try("/document?id=3&pwd=feil");
+    EXPECT_TRUE(third.refused);
+    EXPECT_EQ(third.report, "for mange forsøk ventar alt frå 10.0.0.5, svarar 503");
     EXPECT_EQ(calls.size(), 2u);  // the refused one never reached its route
+}
+
+TEST_F(DispatcherTest, OnlyTheDatabaseRoutesArePlannedForTheDatabase) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"/", false},
+        {"/tavlesrv.css", false},
+        {"/netbar.png", false},
+        {"/documentlist", false},  // the search form
+        {"/documentlist?days=7", true},
+        {"/documentlist?text=brev", true},
+        {"/document?id=1", true},
+        {"/album", true},
+        {"/productlist", true},
+        {"/contactlist", true},
+        {"/side.html", false},
+        {"/album/x.html", false},
+    };
+    for (const auto& [target, database] : cases) {
+        HttpRequest request;
+        request.path = target.substr(0, target.find('?'));
+        if (target.find('?') != std::string::npos)
+            AppendParameters(request.parameters, target.substr(target.find('?') + 1),
+                             ParameterCharset::Utf8);
+        EXPECT_EQ(dispatcher->Plan(request).database, database) << target;
+    }
 }
 
 TEST_F(DispatcherTest, AnErrorInARouteIsAnsweredWith500AndItsText) {

@@ -84,6 +84,10 @@ public:
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, kDeadline, [&] { return CountLocked(text) >= count; });
     }
+    void Clear() {
+        std::lock_guard lock(m_mutex);
+        m_lines.clear();
+    }
     std::string Dump() const {
         std::string all;
         for (const std::string& line : Lines()) all += line + "\n";
@@ -112,7 +116,9 @@ public:
 
 // A blocking TCP connection to a loopback address; every read and write gives up after the
 // deadline, so a broken server fails a test instead of hanging it.
-inline UniqueFd ConnectTcp(const std::string& address, std::uint16_t port) {
+// from: the client's own IPv4 loopback address (a second client to a server on 127.0.0.1).
+inline UniqueFd ConnectTcp(const std::string& address, std::uint16_t port,
+                           const std::string& from = {}) {
     sockaddr_storage storage{};
     socklen_t length = 0;
     int family = AF_INET;
@@ -138,9 +144,11 @@ inline UniqueFd ConnectTcp(const std::string& address, std::uint16_t port) {
     ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     // Another loopback address is also the client's own, so the server sees a second
     // client (the kernel would otherwise send from 127.0.0.1).
-    if (family == AF_INET && address.starts_with("127.") && address != "127.0.0.1") {
+    const std::string source = from.empty() ? address : from;
+    if (family == AF_INET && source.starts_with("127.") && source != "127.0.0.1") {
         sockaddr_in local = *reinterpret_cast<sockaddr_in*>(&storage);
         local.sin_port = 0;
+        if (::inet_pton(AF_INET, source.c_str(), &local.sin_addr) != 1) return UniqueFd();
         if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
             return UniqueFd();
     }
@@ -199,8 +207,9 @@ public:
     explicit HttpClient(std::unique_ptr<Transport> transport) : m_transport(std::move(transport)) {}
 
     // A plain TCP client; Connected() tells whether the connection was made.
-    static HttpClient Connect(const std::string& address, std::uint16_t port) {
-        UniqueFd fd = ConnectTcp(address, port);
+    static HttpClient Connect(const std::string& address, std::uint16_t port,
+                              const std::string& from = {}) {
+        UniqueFd fd = ConnectTcp(address, port, from);
         if (!fd.valid()) return HttpClient(nullptr);
         return HttpClient(std::make_unique<SocketTransport>(std::move(fd)));
     }

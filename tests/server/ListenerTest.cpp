@@ -437,6 +437,55 @@ TEST_F(ListenerFileTest, AfterSendTellsWhetherTheWholeBodyWentOut) {
     ExpectServesNormalRequest();
 }
 
+TEST_F(ListenerFileTest, BytesHeldForAnAddressPastItsShareRefuseItsNewRequests) {
+    // Sparse files: they cost no disk and read as zeros.
+    test::WriteFileBytes(dir.path() / "stor.bin", "");
+    std::filesystem::resize_file(dir.path() / "stor.bin", 4 * 1024 * 1024);
+    limits.heldBytesPerAddress = 1024 * 1024;
+    limits.heldBytes = 64 * 1024 * 1024;
+    Start();
+    HttpClient reader = Connect();
+    ASSERT_TRUE(reader.Send(HttpClient::Format("GET", "/stor.bin")));
+    char head[256];
+    ASSERT_GT(::recv(reader.Fd(), head, sizeof head, 0), 0);  // the answer is under way
+
+    // The address that has not read its four megabytes gets no more for now.
+    HttpClient again = Connect();
+    const auto refused = again.Request("GET", "/ti.txt");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_TRUE(
+        events.WaitFor("FEIL: for mykje ventar på å bli sendt til 127.0.0.1 (1048576 "
+                       "byte); førespurnaden er avvist"));
+    // Another address is served.
+    HttpClient other = HttpClient::Connect("127.0.0.1", port, "127.0.0.2");
+    const auto served = other.Request("GET", "/ti.txt");
+    ASSERT_TRUE(served.has_value());
+    EXPECT_EQ(served->status, 200);
+
+    // Once the answer is done with (here: its reader gone), the address is served again.
+    reader.Close();
+    EXPECT_TRUE(test::WaitUntil([&] {
+        HttpClient later = Connect();
+        const auto reply = later.Request("GET", "/ti.txt");
+        return reply && reply->status == 200;
+    }));
+}
+
+TEST_F(ListenerFileTest, AReaderTooSlowForTheBodyTimeOutIsCutOffWithALine) {
+    test::WriteFileBytes(dir.path() / "stor.bin", "");
+    std::filesystem::resize_file(dir.path() / "stor.bin", 64 * 1024 * 1024);
+    Start();
+    HttpClient reader = Connect();
+    ASSERT_TRUE(reader.Send(HttpClient::Format("GET", "/stor.bin")));
+    // Nothing read: once the socket's buffers are full, no piece goes out in time.
+    EXPECT_TRUE(events.WaitFor("FEIL: klienten 127.0.0.1 las for seint; sendinga er broten"))
+        << events.Dump();
+    EXPECT_TRUE(reader.WaitForClose());
+    ASSERT_TRUE(WaitForSends(1));
+    ExpectServesNormalRequest();
+}
+
 // ---- Limits and bad input ----
 
 TEST_F(ListenerTest, OversizedAndMalformedRequestsGetTheirErrorStatus) {
@@ -736,8 +785,9 @@ TEST_F(ListenerTest, ManyRequestsLeaveNoDescriptorOrThreadBehind) {
     EXPECT_EQ(HandlerCalls(), static_cast<std::size_t>(kThreads * kPerThread));
     EXPECT_EQ(events.Count("FEIL:"), 0u);
 
-    // While active, only the fixed I/O and worker threads run: none per connection.
-    const std::size_t fixedThreads = limits.ioThreads + limits.workers;
+    // While active, only the fixed I/O and worker threads and the one watching the database
+    // deadlines run: none per connection.
+    const std::size_t fixedThreads = limits.ioThreads + limits.workers + 1;
     EXPECT_TRUE(test::WaitUntil([&] { return test::ThreadCount() <= threadsBefore + fixedThreads; }))
         << test::ThreadCount() << " threads, " << threadsBefore << " before";
     listener->Deactivate();

@@ -386,6 +386,41 @@ TEST_F(MySqlTest, KilledConnectionIsNoLongerConnected) {
     EXPECT_THROW(connection.Query("SELECT 1"), MySqlError);
 }
 
+// Far more rows than the socket holds: once the connection is killed, the rows stop with
+// an error, never with a quiet end.
+TEST_F(MySqlTest, AStreamedResultWhoseConnectionIsKilledThrowsInsteadOfEnding) {
+    MySqlConnection connection = Connect();
+    MySqlResult id = connection.Query("SELECT CONNECTION_ID() AS id");
+    ASSERT_TRUE(id.Next());
+    const std::string killed(id.Value("id"));
+    MySqlResult rows =
+        connection.QueryStreamed("SELECT seq, REPEAT('x', 1000) AS fill FROM seq_1_to_10000000");
+    ASSERT_TRUE(rows.Next());
+    EXPECT_EQ(rows.Integer("seq"), 1);
+    Run("KILL CONNECTION " + killed);
+    long long read = 1;
+    EXPECT_THROW(
+        {
+            while (rows.Next()) ++read;
+        },
+        MySqlError);
+    EXPECT_LT(read, 10000000);
+    EXPECT_FALSE(connection.Connected());
+}
+
+TEST_F(MySqlTest, AStreamedResultGivesEveryRowAndLeavesTheConnectionUsable) {
+    MySqlConnection connection = Connect();
+    {
+        MySqlResult rows = connection.QueryStreamed("SELECT seq FROM seq_1_to_5000");
+        long long expected = 1;
+        while (rows.Next()) EXPECT_EQ(rows.Integer("seq"), expected++);
+        EXPECT_EQ(expected, 5001);
+    }
+    MySqlResult after = connection.Query("SELECT 2 AS two");
+    ASSERT_TRUE(after.Next());
+    EXPECT_EQ(after.Integer("two"), 2);
+}
+
 TEST_F(MySqlTest, EscapedTextIsStoredUnchanged) {
     const std::vector<std::string> texts = {
         "O'Neil",

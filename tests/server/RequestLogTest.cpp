@@ -93,9 +93,12 @@ TEST_F(RequestLogTest, WrongLoginsSlowOnlyTheirOwnAddress) {
     EXPECT_EQ(reply->status, 200);
 
     EXPECT_EQ(events.Count("FEIL: 127.0.0.1 har prøvd feil innlogging eller kode 10 gonger på "
-                           "eitt minutt; vidare forsøk ventar eitt sekund kvar"),
+                           "eitt minutt; vidare forsøk blir spreidde ut, med dobbelt så lang "
+                           "venting for kvart"),
               1u)
         << events.Dump();
+    // The eleventh waited on a timer, and said so.
+    EXPECT_EQ(events.Count("FEIL: forsøk frå 127.0.0.1 ventar 1000 ms"), 1u);
     EXPECT_EQ(events.Count("FEIL: 127.0.0.2"), 0u);
 }
 
