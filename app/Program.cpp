@@ -140,6 +140,9 @@ int RunCertificateTool(const tavlesrv::ProgramOptions& options) {
 
 namespace tavlesrv {
 
+// The service's start failed: no binding could be opened.
+constexpr int kStartFailedStatus = 1;
+
 int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
     const ProgramOptions programOptions =
         ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -184,6 +187,7 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
     options.setDialogPalette = [] { DialogPalette::SetDialogPalette(); };
     StartupConfiguration startup(std::move(options));
     PackageSqlUnit packageSql(startup.Settings(), startup.ProgramPath());
+    int status = 0;
     {
         // Without a display the view lines, listener states and messages go to the console.
         std::unique_ptr<HeadlessServerEvents> console;
@@ -198,12 +202,28 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
         }
 
         DocumentServer* server = nullptr;
+        // Headless, a start that leaves no listener ends the run with a failure status, so a
+        // service manager sees it; with a window the error stays on screen.
+        bool startFailed = false;
         TfmHTTPServerMain::Options windowOptions;
-        windowOptions.activate = [&server] { return server && server->Activate(); };
+        windowOptions.activate = [&server, &startFailed] {
+            if (server == nullptr) return false;
+            const bool started = server->Activate();
+            startFailed = !started && !server->GetListener().Active();
+            return started;
+        };
         windowOptions.mirror = console.get();
         windowOptions.headless = headless;
+        CentralContext central;
+        central.verboseLogging = [&startup] { return startup.GetLog().VerboseLogging(); };
+        central.etcFolder = [&startup] { return startup.Folders().FolderPath("etc"); };
+        central.computerName = startup.GetIdentity().ComputerName();
+        central.currentUser = startup.GetIdentity().CurrentUser();
+        central.arguments.assign(argv, argv + argc);
+        central.useSslConnection = packageSql.UseSsl();
         ProgramWindows windows(context, std::move(windowOptions),
-                               [&startup] { return startup.Folders().LogoFile(); });
+                               [&startup] { return startup.Folders().LogoFile(); },
+                               std::move(central));
         TfmHTTPServerMain& window = windows.ServerWindow();
         // Made after the windows, so the listener stops and joins before the windows go.
         DocumentServer documentServer(startup.Settings(), startup.Folders(), startup.GetLog(),
@@ -230,11 +250,16 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
             window.show();
             if (hooks.windowShown) hooks.windowShown(window);
         }
-        QApplication::exec();
+        if (headless && startFailed) {
+            std::fprintf(stderr, "tavlesrv: ingen binding kunne opnast; programmet sluttar\n");
+            status = kStartFailedStatus;
+        } else {
+            status = QApplication::exec();
+        }
     }
     packageSql.Finish();
     startup.Finish();
-    return 0;
+    return status;
 }
 
 }  // namespace tavlesrv

@@ -47,7 +47,8 @@ UpdateContext ProgramWindows::UpdateContextFor(const DialogContext& context) {
         return std::make_unique<BorrowedDownloadView>(*m_httpDownloadForm);
     };
     update.shellOpen = [](const std::string& file) { DesktopShell().ShellOpen(file, "", ""); };
-    update.terminate = [this] { m_fmHTTPServerMain->close(); };
+    // The update's end: unconditional, through the normal exit, without the close question.
+    update.terminate = [this] { m_fmHTTPServerMain->EndProgram(0); };
     update.showMessage = [this](const std::string& text) { m_httpDownloadForm->ShowMessage(text); };
     update.log = ProcessLogSink();
     return update;
@@ -55,8 +56,10 @@ UpdateContext ProgramWindows::UpdateContextFor(const DialogContext& context) {
 
 ProgramWindows::ProgramWindows(const DialogContext& programContext,
                                TfmHTTPServerMain::Options serverOptions,
-                               std::function<std::string()> logoFile)
-    : m_context(programContext) {
+                               std::function<std::string()> logoFile, CentralContext central)
+    : m_context(programContext), m_central(std::move(central)) {
+    // The answer "end the program" to the central server's question ends it, as an update does.
+    m_central.exitProgram = [this](int status) { m_fmHTTPServerMain->EndProgram(status); };
     // Every window asks its questions through the one input window of this list.
     m_context.inputForm = [this] { return m_inputForm.get(); };
     const DialogContext& context = m_context;
@@ -127,7 +130,10 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
          Shown(&ProgramWindows::m_printSetupForm)},
         {{"mail", "the mail account setup"},
          [](ProgramWindows& w) -> QWidget* {
-             w.m_fmSetup = Hidden(std::make_unique<TfmSetup>(w.m_context));
+             // The check window is the program's one instance, kept from start.
+             TfmSetup::Options options;
+             options.ipTestForm = w.m_ipTestForm.get();
+             w.m_fmSetup = Hidden(std::make_unique<TfmSetup>(w.m_context, std::move(options)));
              w.m_fmSetup->show();
              return w.m_fmSetup.get();
          }},
@@ -135,9 +141,9 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
          Shown(&ProgramWindows::m_printForm)},
         {{"central", "the settings backup on the central server (not connected)"},
          [](ProgramWindows& w) -> QWidget* {
-             if (!w.m_sqlForm) w.m_sqlForm = Hidden(std::make_unique<TSQLform>(w.m_context));
-             w.m_sqlForm->show();
-             return w.m_sqlForm.get();
+             TSQLform& window = w.CentralWindow();
+             window.show();
+             return &window;
          }},
         {{"iptest", "the connectivity check"}, Shown(&ProgramWindows::m_ipTestForm)},
         {{"serverprofile", "the FTP server profile"},
@@ -150,6 +156,11 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
         {{"position", "the window position picker"}, Shown(&ProgramWindows::m_selectWindowForm)},
     };
     return windows;
+}
+
+TSQLform& ProgramWindows::CentralWindow() {
+    if (!m_sqlForm) m_sqlForm = Hidden(std::make_unique<TSQLform>(m_context, m_central));
+    return *m_sqlForm;
 }
 
 std::vector<ToolWindowName> ProgramWindows::ToolWindowNames() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "net/CentralSettings.h"
 #include "net/UpdateDownload.h"
 #include "ui/DialogContext.h"
 #include "ui/TfmHTTPServerMain.h"
@@ -33,9 +34,11 @@ class TSelectWindowForm;
 // the others are freed in reverse order at the end.
 class ProgramWindows {
 public:
-    // logoFile: the folder registry's logo picture, for the printouts' page head.
+    // logoFile: the folder registry's logo picture, for the printouts' page head. central:
+    // the program's facts for the central server's window (machine, user, command line,
+    // TLS, etc folder); its settings, view and program end are filled in here.
     ProgramWindows(const DialogContext& context, TfmHTTPServerMain::Options serverOptions,
-                   std::function<std::string()> logoFile = {});
+                   std::function<std::string()> logoFile = {}, CentralContext central = {});
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
@@ -43,6 +46,9 @@ public:
     TfmHTTPServerMain& ServerWindow() { return *m_fmHTTPServerMain; }
     TConfigForm& ConfigForm() { return *m_configForm; }
     TPrintForm& PrintForm() { return *m_printForm; }
+    UpdateDownloader& Updates() { return *m_updateDownloader; }
+    // The central server's window, made when first asked for.
+    TSQLform& CentralWindow();
 
     // The tool windows --window can show, in the package's order.
     static std::vector<ToolWindowName> ToolWindowNames();
@@ -80,6 +86,7 @@ private:
     // files through it.
     std::unique_ptr<UpdateDownloader> m_updateDownloader;
     DialogContext m_context;
+    CentralContext m_central;
 };
 
 }  // namespace tavlesrv

@@ -23,6 +23,19 @@ bool Unreachable(unsigned code) {
 std::string FileBytesToText(const std::string& bytes) { return cp1252ToUtf8(bytes); }
 std::string TextToFileBytes(std::string_view text) { return utf8ToCp1252(text); }
 
+// The longest value the parametervalue column holds, in characters.
+constexpr std::size_t kParameterValueLength = 255;
+
+// The value cut to at most that many characters (UTF-8 code points), never inside one.
+std::string CutToCharacters(const std::string& text, std::size_t characters) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (count++ == characters) return text.substr(0, i);
+    }
+    return text;
+}
+
 std::vector<std::string> Lines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -131,9 +144,11 @@ bool CentralSettings::ConnectCentral() {
         MySqlConnection::TlsOptions tls;
         tls.certificate = etc + "solbrekk_cert.pem";
         tls.key = etc + "solbrekk_key.pem";
-        // The server's certificate is checked when the CA that signed it lies beside them.
+        // The server's certificate is always checked: against the CA beside them when there
+        // is one, else against the system's store.
         std::string bytes;
-        if (!ReadWholeFile(etc + "solbrekk_ca.pem", bytes)) tls.ca = etc + "solbrekk_ca.pem";
+        tls.ca = !ReadWholeFile(etc + "solbrekk_ca.pem", bytes) ? etc + "solbrekk_ca.pem"
+                                                                : m_context.systemCaBundle;
         m_db.SetTls(std::move(tls));
     }
     Log("SQLUNIT: kobler til database");
@@ -149,9 +164,11 @@ bool CentralSettings::ConnectCentral() {
                 m_context.view->AskYesNo(
                     "Tilkoplinga til sentralserveren feila, kanskje fordi du ikkje har "
                     "nettverkssamband.\nVil du avslutte programmet?");
-            if (quit) {
+            // ShutdownPending only together with the end: a program left running with it
+            // would serve every request with empty settings.
+            if (quit && m_context.exitProgram) {
                 settings.SetShutdownPending();
-                if (m_context.exitProgram) m_context.exitProgram(1);
+                m_context.exitProgram(1);
             }
         } else if (m_context.view) {
             m_context.view->ShowMessage("Kan ikkje kople til databasetenaren " + m_server +
@@ -191,6 +208,13 @@ bool CentralSettings::DownloadSettings() {
 
     bool result = false;
     std::lock_guard lock(settings);
+    // A settings file marked read-only is left as it is, as the settings store leaves it.
+    if (settings.IsReadOnly() || settings.WritesNothing()) {
+        const std::string path = settings.SettingsFile();
+        Log("FEIL: Innstillingsfila " + path + " er skriveverna; innstillingane vart ikkje lasta ned");
+        ShowStatus("The settings file " + path + " is read-only; nothing was downloaded.", false);
+        return false;
+    }
     if (!m_company->inifile.empty()) {
         settings.UpdateFile();
         const std::string path = settings.SettingsFile();
@@ -246,7 +270,12 @@ bool CentralSettings::UploadParameters(const std::string& fileBytes) {
             continue;
         }
         const std::string& key = line.key;
-        const std::string& value = line.value;
+        // The column holds 255 characters; a longer value is kept as far as it goes rather
+        // than stopping the upload.
+        const std::string value = CutToCharacters(line.value, kParameterValueLength);
+        if (value.size() != line.value.size())
+            Log("PARAMETER: verdien til " + key + " er kutta til " +
+                std::to_string(kParameterValueLength) + " teikn");
         const std::string shown = IsPasswordKey(key) ? "***" : value;
         const auto found = rows.find({category, key});
         if (found != rows.end()) {
@@ -283,11 +312,14 @@ bool CentralSettings::UploadSettings() {
         if (const auto error = ReadWholeFile(path, bytes))
             throw MySqlError("Kan ikke lese " + path + ": " + error.message(), 0);
         ShowStatus("Uploading all your settings ....", true);
+        // The rows and the file of one upload go in together or not at all.
+        m_db.Execute("START TRANSACTION");
         UploadParameters(bytes);
         ShowStatus("The settings have been uploaded.", false);
         Log("Ferdig å laste opp innstillingane dine");
     } catch (const MySqlError& error) {
         Log("FEIL: SQLUNIT: " + std::string(error.what()));
+        RollBack();
         if (m_context.view) {
             m_context.view->SetBusy(false);
             m_context.view->ShowMessage("Error uploading settings.");
@@ -302,9 +334,11 @@ bool CentralSettings::UploadSettings() {
             throw MySqlError("Kan ikke lese " + path + ": " + error.message(), 0);
         m_db.Execute("UPDATE company SET inifile='" + m_db.Escape(FileBytesToText(bytes)) +
                      "' WHERE id=" + std::to_string(m_company->id));
+        m_db.Execute("COMMIT");
         m_company->inifile = FileBytesToText(bytes);
     } catch (const MySqlError& error) {
         Log("FEIL: SQLUNIT: " + std::string(error.what()));
+        RollBack();
         if (m_context.view) {
             m_context.view->SetBusy(false);
             m_context.view->ShowMessage("Error uploading " + path);
@@ -315,6 +349,15 @@ bool CentralSettings::UploadSettings() {
     settings.PutSetting("UpLoadDate", FormatDateTime(m_context.clock()));
     settings.PutSettingInt("UpLoadCount", settings.GetSettingInt("UpLoadCount") + 1);
     return true;
+}
+
+void CentralSettings::RollBack() {
+    try {
+        m_db.Execute("ROLLBACK");
+    } catch (const MySqlError& error) {
+        // A lost connection has rolled the transaction back by itself.
+        Log("FEIL: SQLUNIT: " + std::string(error.what()));
+    }
 }
 
 void CentralSettings::CloseCentral() {

@@ -65,8 +65,12 @@ struct CentralContext {
     std::string builtInServer = TAVLESRV_CENTRAL_SERVER;
     std::string builtInUser = TAVLESRV_CENTRAL_USER;
     std::string builtInPasswordScrambled = TAVLESRV_CENTRAL_PASSWORD;
+    // The CAs the server's certificate is checked against when etc holds no solbrekk_ca.pem.
+    std::string systemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
     CentralView* view = nullptr;
-    // Ends the program at once with this exit code (the answer yes to the connection question).
+    // Ends the program at once with this exit code, through its normal exit and without the
+    // close question (the answer yes to the connection question). Empty: the program stays,
+    // and ShutdownPending is not set.
     std::function<void(int code)> exitProgram;
     Clock clock = SystemClock();
 };
@@ -106,6 +110,7 @@ private:
     void Verbose(const std::string& line) const;
     std::string OwnerCondition() const;
     bool UploadParameters(const std::string& fileBytes);
+    void RollBack();
 
     CentralContext m_context;
     MySqlConnection m_db;

@@ -147,7 +147,11 @@ void HttpClient::Prepare(const std::string& url) {
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // An https address stays https through its redirects: a downgrade would let anyone on
+    // the way hand us a file of their own.
+    const bool secure = url.size() >= 8 && curl_strnequal(url.c_str(), "https://", 8);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    if (!m_caBundle.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, m_caBundle.c_str());
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(handle, CURLOPT_FILETIME, 1L);

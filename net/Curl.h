@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 // libcurl's handle, declared here so users of this header need no <curl/curl.h>.
 typedef void CURL;
@@ -57,10 +58,13 @@ TransferResult PerformTransfer(CurlHandle& curl, int outFd, int inFd,
 
 // The HTTP client of the update download: Accept "text/html, */*", libcurl's own user agent,
 // a read time-out (no byte for that long ends the transfer) set before every request.
+// Redirects are followed, but never from https to plain http.
 class HttpClient {
 public:
     HttpClient();
     void SetReadTimeout(std::chrono::milliseconds timeout);
+    // CA certificates for https; empty: the system's store.
+    void SetCaBundle(std::string file) { m_caBundle = std::move(file); }
     // HEAD: the status, Last-Modified and Content-Length. An HTTP error status fails.
     TransferResult Head(const std::string& url);
     // GET into the open descriptor; the body streams to it as it arrives. An HTTP error
@@ -71,6 +75,7 @@ private:
     void Prepare(const std::string& url);
     CurlHandle m_curl;
     std::chrono::milliseconds m_readTimeout{15000};
+    std::string m_caBundle;
 };
 
 // The libcurl version text, for the benchmark's report.

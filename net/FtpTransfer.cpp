@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+
 #include <utility>
 
-#include "base/TextUtils.h"
 #include "base/UniqueFd.h"
 #include "net/Curl.h"
 
@@ -49,6 +51,25 @@ bool Exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
 }
+
+}  // namespace
+
+FtpSideNames FtpSideNamesFor(const std::string& localFile) {
+    // From the file name only: a dot in a folder name must not move the copies out of the
+    // file's folder, onto files of other names.
+    const std::string folder = FolderPart(localFile);
+    const std::string name = FileNamePart(localFile);
+    // A leading dot (a hidden file) is part of the name, not the start of an extension.
+    const auto dot = name.find('.', 1);
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    FtpSideNames names{folder + stem + ".tmp", folder + stem + ".old"};
+    // "liste.tmp" or "liste.old" themselves: the side copy gets a name of its own.
+    if (names.temporary == localFile) names.temporary = localFile + ".tmp";
+    if (names.oldCopy == localFile) names.oldCopy = localFile + ".old";
+    return names;
+}
+
+namespace {
 
 // Connection errors, as opposed to errors of the file itself.
 bool IsConnectionError(int code) {
@@ -211,8 +232,9 @@ int FtpTransfer::HentFil(const std::string& localFile) {
     if (view) view->SetProgress(0);
 
     const std::string remote = RemoteName(fileName);
-    const std::string temporary = ChangeExtension(localFile, "tmp");
-    const std::string oldCopy = ChangeExtension(localFile, "old");
+    const FtpSideNames side = FtpSideNamesFor(localFile);
+    std::string temporary = side.temporary;
+    const std::string& oldCopy = side.oldCopy;
 
     EnsureFtpProfile();
     Log("FTP: Kobler til " + m_profile.server + " som bruker " + m_profile.username);
@@ -242,11 +264,22 @@ int FtpTransfer::HentFil(const std::string& localFile) {
     Log("FTP: Tilkoblet, henter filen " + remote);
     bool received = false;
     {
-        UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        // Only a file this transfer makes: a file already there under the temporary name is
+        // someone's, so the download goes to a fresh name beside it.
+        UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!file.valid() && errno == EEXIST) {
+            std::string pattern = temporary + ".XXXXXX";
+            file.reset(::mkostemp(pattern.data(), O_CLOEXEC));
+            if (file.valid()) temporary = pattern;
+        }
         if (file.valid()) {
             Prepare(curl, m_profile, m_context, Url(remote));
             curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 0L);
             const TransferResult got = PerformTransfer(curl, file.get(), -1, ProgressShownIn(view));
+            // The new copy keeps the mode of the file it replaces.
+            struct stat old {};
+            if (::stat(localFile.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+                ::fchmod(file.get(), old.st_mode & 07777);
             received = got.ok && ::fdatasync(file.get()) == 0 && ::close(file.release()) == 0;
         }
     }
@@ -270,16 +303,20 @@ int FtpTransfer::HentFil(const std::string& localFile) {
     if (::unlink(oldCopy.c_str()) == 0) Log("FTP: slettet midlertidig fil: " + oldCopy);
     // The old copy is a second name of the current file, so the local name never goes
     // missing: the new file takes it over in one rename.
+    bool moved = false;
     if (Exists(localFile)) {
-        if (::link(localFile.c_str(), oldCopy.c_str()) == 0 ||
-            ::rename(localFile.c_str(), oldCopy.c_str()) == 0)
-            Log("FTP: endret navn på " + localFile + " til " + oldCopy);
+        const bool linked = ::link(localFile.c_str(), oldCopy.c_str()) == 0;
+        moved = !linked && ::rename(localFile.c_str(), oldCopy.c_str()) == 0;
+        if (linked || moved) Log("FTP: endret navn på " + localFile + " til " + oldCopy);
     }
     if (::rename(temporary.c_str(), localFile.c_str()) == 0) {
         Log("FTP: endret navn på " + temporary + " til " + localFile);
     } else {
         Log("FEIL: FTP: kan ikke endre navn på " + temporary + " til " + localFile);
         m_profile.error = kFtpDownloadFailed;
+        ::unlink(temporary.c_str());
+        // The local file goes back to its name.
+        if (moved) ::rename(oldCopy.c_str(), localFile.c_str());
     }
     return m_profile.error;
 }

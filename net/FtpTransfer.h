@@ -55,6 +55,15 @@ struct FtpContext {
     std::chrono::seconds timeout{30};
 };
 
+// The temporary and old-copy names of a download into localFile: the file name up to its
+// first dot (a leading dot belongs to the name) with ".tmp" and ".old", in the file's own
+// folder; a name equal to localFile itself gets the suffix appended instead.
+struct FtpSideNames {
+    std::string temporary;
+    std::string oldCopy;
+};
+FtpSideNames FtpSideNamesFor(const std::string& localFile);
+
 // SendFil and HentFil over the FTP profile: passive mode, explicit TLS when the profile's
 // SSL box is set (the server's certificate is verified).
 class FtpTransfer {

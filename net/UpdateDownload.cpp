@@ -59,7 +59,20 @@ bool NewerToTheMinute(std::time_t remote, std::time_t local) {
     return MinuteKey(remote) > MinuteKey(local);
 }
 
-UpdateDownloader::UpdateDownloader(UpdateContext context) : m_context(std::move(context)) {}
+bool IsHttpsUrl(std::string_view url) {
+    constexpr std::string_view kScheme = "https://";
+    if (url.size() < kScheme.size()) return false;
+    for (std::size_t i = 0; i < kScheme.size(); ++i) {
+        char c = url[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != kScheme[i]) return false;
+    }
+    return true;
+}
+
+UpdateDownloader::UpdateDownloader(UpdateContext context) : m_context(std::move(context)) {
+    m_http.SetCaBundle(m_context.caBundle);
+}
 
 UpdateDownloader::~UpdateDownloader() = default;
 
@@ -84,7 +97,52 @@ void UpdateDownloader::Message(const std::string& text) {
         Log("FEIL: " + text);
 }
 
+// Marks the downloader busy for one public operation.
+class UpdateDownloader::BusyScope {
+public:
+    explicit BusyScope(UpdateDownloader& owner) : m_owner(owner) { m_owner.m_busy = true; }
+    ~BusyScope() { m_owner.m_busy = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    UpdateDownloader& m_owner;
+};
+
+bool UpdateDownloader::Refused(const char* what) const {
+    // The window lets its events run during a transfer, so a double click or a second
+    // "Download" lands here; the one curl handle and the transfer's state belong to the
+    // running transfer until it ends.
+    if (!m_busy) return false;
+    Log(std::string("FEIL: Ei nedlasting går alt, ") + what + " vart avvist");
+    return true;
+}
+
 int UpdateDownloader::RemoteFileIsNewer(const std::string& localFile, const std::string& remote) {
+    if (Refused("RemoteFileIsNewer")) return -1;
+    BusyScope busy(*this);
+    return CheckNewer(localFile, remote);
+}
+
+bool UpdateDownloader::DownloadToFile(const std::string& localFile, const std::string& url) {
+    if (Refused("DownloadToFile")) return false;
+    BusyScope busy(*this);
+    return Download(localFile, url);
+}
+
+bool UpdateDownloader::RunTransfer() {
+    if (Refused("RunTransfer")) return false;
+    BusyScope busy(*this);
+    return Transfer();
+}
+
+void UpdateDownloader::RefreshUpdater(bool checkNewer) {
+    if (Refused("RefreshUpdater")) return;
+    BusyScope busy(*this);
+    Refresh(checkNewer);
+}
+
+int UpdateDownloader::CheckNewer(const std::string& localFile, const std::string& remote) {
     const std::string local = Absolute(localFile);
     const std::string url = SpacesEncoded(
         remote.find("://") == std::string::npos ? UpdateFolderUrl() + remote : remote);
@@ -96,24 +154,25 @@ int UpdateDownloader::RemoteFileIsNewer(const std::string& localFile, const std:
     return NewerToTheMinute(*head.lastModified, info.st_mtime) ? 1 : 0;
 }
 
-bool UpdateDownloader::DownloadToFile(const std::string& localFile, const std::string& url) {
+bool UpdateDownloader::Download(const std::string& localFile, const std::string& url) {
     const bool created = EnsureView();
     m_downloadFile = localFile;
     m_http.SetReadTimeout(kReadTimeout);
     m_downloadUrl = SpacesEncoded(url);
-    RunTransfer();
+    Transfer();
     const bool result = m_downloadResult;
     if (created) m_view.reset();
     return result;
 }
 
-bool UpdateDownloader::RunTransfer() {
+bool UpdateDownloader::Transfer() {
     DownloadView* const view = m_view.get();
     m_downloadResult = false;
     m_downloadSize = 0;
     if (view) view->BeginTransfer(m_downloadUrl, m_downloadFile);
 
     const std::string target = m_downloadFile;
+    const std::string url = m_downloadUrl;
     const std::string part = target + ".part";
     auto fail = [&](const std::string& message) {
         ::unlink(part.c_str());
@@ -123,9 +182,9 @@ bool UpdateDownloader::RunTransfer() {
     };
 
     UniqueFd file(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.valid()) return fail("Error downloading: " + m_downloadUrl);
-    const TransferResult head = m_http.Head(m_downloadUrl);
-    if (!head.ok) return fail("Error downloading: " + m_downloadUrl);
+    if (!file.valid()) return fail("Error downloading: " + url);
+    const TransferResult head = m_http.Head(url);
+    if (!head.ok) return fail("Error downloading: " + url);
 
     bool sizeAnnounced = false;
     const TransferProgress progress = [&](std::int64_t done, std::int64_t total) {
@@ -136,17 +195,21 @@ bool UpdateDownloader::RunTransfer() {
         }
         return view == nullptr || view->Progress(done);
     };
-    const TransferResult get = m_http.Get(m_downloadUrl, file.get(), progress);
-    if (!get.ok) return fail("Error downloading: " + m_downloadUrl);
+    const TransferResult get = m_http.Get(url, file.get(), progress);
+    if (!get.ok) return fail("Error downloading: " + url);
     if (view) view->TransferDone(get.bytes);
+    // The new copy keeps the mode of the file it replaces (a program stays runnable).
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(file.get(), old.st_mode & 07777);
     // On disk before it takes the target's name, with the server's time, so a later check
     // finds the two equal.
-    if (::fdatasync(file.get()) != 0) return fail("Error downloading: " + m_downloadUrl);
+    if (::fdatasync(file.get()) != 0) return fail("Error downloading: " + url);
     if (head.lastModified) {
         const timespec times[2] = {{0, UTIME_OMIT}, {*head.lastModified, 0}};
         ::futimens(file.get(), times);
     }
-    if (::close(file.release()) != 0) return fail("Error downloading: " + m_downloadUrl);
+    if (::close(file.release()) != 0) return fail("Error downloading: " + url);
     if (view) view->EndTransfer();
 
     // One rename replaces the old file: there is never a moment without either file.
@@ -154,46 +217,74 @@ bool UpdateDownloader::RunTransfer() {
         const int error = errno;
         ::unlink(part.c_str());
         if (Exists(target) && error != EXDEV)
-            Message("Unable to delete old file (" + target + ")" + m_downloadUrl);
+            Message("Unable to delete old file (" + target + ")" + url);
         else
-            Message("Unable to rename " + target + ".part --> " + target + m_downloadUrl);
+            Message("Unable to rename " + target + ".part --> " + target + url);
         return false;
     }
     m_downloadResult = true;
     return true;
 }
 
-void UpdateDownloader::RefreshUpdater(bool checkNewer) {
+bool UpdateDownloader::Refresh(bool checkNewer) {
     std::string base = m_context.settings->GetSetting("BrinvokDownloadURL");
     if (base.empty()) base = UpdateFolderUrl();
     const std::string local = m_context.programFolder + kUpdaterProgram;
     const std::string remote = base + kUpdaterProgram;
-    if (!Exists(local)) {
-        DownloadToFile(local, remote);
-    } else if (checkNewer && RemoteFileIsNewer(local, remote) == 1) {
-        DownloadToFile(local, remote);
-    }
+    const bool secure = IsHttpsUrl(remote);
+    if (!Exists(local)) return Download(local, remote) && secure;
+    if (!checkNewer) return false;
+    const int newer = CheckNewer(local, remote);
+    if (newer == 1) return Download(local, remote) && secure;
+    return newer == 0 && secure;
+}
+
+std::string UpdateDownloader::UpdaterProblem(const std::string& updater, bool verified) const {
+    struct stat info {};
+    if (::lstat(updater.c_str(), &info) != 0)
+        return "Finner ikke oppdateringsprogrammet " + updater;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return "Oppdateringsprogrammet " + updater + " er ikkje ei vanleg fil som høyrer oss til";
+    if (!verified)
+        return "Oppdateringsprogrammet " + updater +
+               " er ikkje henta over https no; det blir ikkje starta";
+    // A fetched program must be runnable.
+    if ((info.st_mode & S_IXUSR) == 0 &&
+        ::chmod(updater.c_str(), (info.st_mode & 07777) | S_IXUSR) != 0)
+        return "Oppdateringsprogrammet " + updater + " kan ikkje gjerast køyrbart";
+    return {};
 }
 
 void UpdateDownloader::StartUpdater() {
+    if (Refused("StartUpdater")) return;
+    BusyScope busy(*this);
     m_context.settings->UpdateFile();
-    RefreshUpdater(true);
+    const bool verified = Refresh(true);
     const std::string updater = m_context.programFolder + kUpdaterProgram;
-    if (!Exists(updater)) {
-        Log("FEIL: Finner ikke oppdateringsprogrammet " + updater);
+    const std::string problem = UpdaterProblem(updater, verified);
+    if (!problem.empty()) {
+        Log("FEIL: " + problem);
     } else {
-        // A fetched program must be runnable before the opener is asked to start it.
-        struct stat info {};
-        if (::stat(updater.c_str(), &info) == 0 && (info.st_mode & S_IXUSR) == 0)
-            ::chmod(updater.c_str(), (info.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH);
-        if (m_context.shellOpen) m_context.shellOpen(updater);
+        // Run directly, started without arguments, in its own session: it outlives us and
+        // replaces the program once we have gone.
+        const std::vector<std::string> argv{updater};
+        if (m_context.launch)
+            m_context.launch(argv, m_context.programFolder);
+        else
+            LaunchDetached(argv, m_context.programFolder);
+        Log("Startar oppdateringsprogrammet " + updater);
     }
+    // The end is not negotiable: a program left running with ShutdownPending would answer
+    // every request with empty settings. Without a way to end, nothing is set.
+    if (!m_context.terminate) return;
     m_context.settings->SetShutdownPending();
-    if (m_context.terminate) m_context.terminate();
+    m_context.terminate();
 }
 
 void UpdateDownloader::FetchFromUpdateFolder(const std::string& localFile, bool quitAfter,
                                              bool runAfter) {
+    if (Refused("FetchFromUpdateFolder")) return;
+    BusyScope busy(*this);
     const std::string remote = UpdateFolderUrl() + FileNamePart(localFile);
     struct stat info {};
     const std::int64_t localSize =
@@ -207,9 +298,9 @@ void UpdateDownloader::FetchFromUpdateFolder(const std::string& localFile, bool 
         bool download = true;
         if (head.contentLength == localSize) {
             const bool forced = m_context.arguments.size() > 2 && m_context.arguments[2] == "-f";
-            download = forced || RemoteFileIsNewer(localFile, remote) == 1;
+            download = forced || CheckNewer(localFile, remote) == 1;
         }
-        if (download) DownloadToFile(localFile, remote);
+        if (download) Download(localFile, remote);
     }
     if (runAfter && m_context.shellOpen) m_context.shellOpen(localFile);
     if (quitAfter && m_context.terminate) m_context.terminate();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/LogSink.h"
+#include "base/ProcessLauncher.h"
 #include "net/Curl.h"
 #include "settings/SettingsStore.h"
 
@@ -17,7 +18,7 @@ namespace tavlesrv {
 #define TAVLESRV_UPDATE_ROOT_URL "https://www.solbrekk.no/nedlasting/"
 #endif
 inline constexpr const char* kUpdateRootUrl = TAVLESRV_UPDATE_ROOT_URL;
-// The separate updater program beside the program.
+// The separate updater program beside the program (a Linux program: no ".exe").
 inline constexpr const char* kUpdaterProgram = "brinvokEn";
 
 // What the download window does during a transfer. The window implements it; without a
@@ -67,7 +68,12 @@ struct UpdateContext {
     std::function<std::unique_ptr<DownloadView>()> makeView;
     // Opens a file with the desktop's opener.
     std::function<void(const std::string& file)> shellOpen;
-    // Asks the application to end through its normal close path.
+    // Runs the updater; empty: LaunchDetached (its own session, not our child).
+    ProcessLauncher launch;
+    // CA certificates for https; empty: the system's store.
+    std::string caBundle;
+    // Ends the program through its normal exit, without asking: the update cannot wait for
+    // an answer, and a program that stays after ShutdownPending serves with empty settings.
     std::function<void()> terminate;
     // A message box where there is no download window.
     std::function<void(const std::string& text)> showMessage;
@@ -94,7 +100,8 @@ public:
     bool DownloadToFile(const std::string& localFile, const std::string& url);
     // Places the updater beside the program when missing and, when asked, when newer.
     void RefreshUpdater(bool checkNewer);
-    // Writes the settings, refreshes and opens the updater, then ends the program.
+    // Writes the settings, refreshes the updater and runs it, then ends the program. The
+    // updater runs only as a regular file fetched over https (now, or found current there).
     void StartUpdater();
     // Fetches the file of that name from the update folder when the server's copy differs.
     void FetchFromUpdateFolder(const std::string& localFile, bool quitAfter, bool runAfter);
@@ -103,15 +110,29 @@ public:
     DownloadView* View() const { return m_view.get(); }
     void SetView(std::unique_ptr<DownloadView> view) { m_view = std::move(view); }
 
-    // The transfer itself, run again by a double click on the window.
+    // The transfer itself, run again by a double click on the window. A call while a
+    // transfer runs (from the window's own event handling) is refused: false.
     bool RunTransfer();
+    // A transfer is running now.
+    bool Busy() const { return m_busy; }
     const std::string& DownloadURL() const { return m_downloadUrl; }
     const std::string& DownloadFile() const { return m_downloadFile; }
     std::int64_t DownLoadSize() const { return m_downloadSize; }
     bool DownLoadResult() const { return m_downloadResult; }
 
 private:
+    class BusyScope;
+    // Refuses a call made while a transfer runs; logs the refusal.
+    bool Refused(const char* what) const;
     bool EnsureView();
+    // The operations themselves, for calls from inside an operation.
+    int CheckNewer(const std::string& localFile, const std::string& remote);
+    bool Download(const std::string& localFile, const std::string& url);
+    bool Transfer();
+    // Refreshes the updater; true when its copy is one the https server stands behind.
+    bool Refresh(bool checkNewer);
+    // Why the updater may not run; empty when it may.
+    std::string UpdaterProblem(const std::string& updater, bool verified) const;
     void Message(const std::string& text);
     void Log(const std::string& line) const;
 
@@ -122,10 +143,13 @@ private:
     std::string m_downloadFile;
     std::int64_t m_downloadSize = 0;
     bool m_downloadResult = false;
+    bool m_busy = false;
 };
 
 // A URL with every space as "%20" and nothing else changed.
 std::string SpacesEncoded(std::string_view url);
+// Whether the address is https (letter case ignored).
+bool IsHttpsUrl(std::string_view url);
 // Whether remote is newer than local when both are taken to the minute in local time.
 bool NewerToTheMinute(std::time_t remote, std::time_t local);
 

@@ -313,9 +313,11 @@ PrintEngine::WrapBreak PrintEngine::FindWrapBreak(QStringView text, int availabl
     // the text as drawn decides around that place.
     const QFontMetrics& metrics = Metrics();
     auto exact = [&](int count) { return metrics.horizontalAdvance(text.left(count).toString()); };
-    if (m_advanceFont != m_font) {
+    const int dpi = m_painter->device()->logicalDpiX();
+    if (m_advanceFont != m_font || m_advanceDpi != dpi) {
         m_advances.clear();
         m_advanceFont = m_font;
+        m_advanceDpi = dpi;
     }
     const QFontMetricsF fine(m_font, m_painter->device());
     int estimate = 0;
@@ -385,9 +387,9 @@ void PrintEngine::PrintFooterNote(const QString& text) {
     const QString fontName = QString::fromStdString(Setting("Skriver_Font"));
     SetFont(fontName, 8);
     SetFontColor(Qt::black);
-    // Centred on the margin box, just above its bottom.
-    const int x = m_leftPx + MmToDevice(m_centreX) - TextWidth(shown) / 2;
-    DrawTextAt(x, m_bottomPx - TextHeight(kSample) - 10, shown);
+    // 5 mm in from the margin box's left edge, just above its bottom: the test printout's
+    // wheel of rotated texts, drawn later with white boxes, covers the centre.
+    DrawTextAt(m_leftPx + MmToDevice(5), m_bottomPx - TextHeight(kSample) - 10, shown);
 }
 
 QString PrintEngine::CompanyLine() const {
@@ -540,15 +542,25 @@ void PrintEngine::DrawEllipse(int x1, int y1, int x2, int y2) {
     m_painter->drawEllipse(QRect(a, b - QPoint(1, 1)));
 }
 
+double EllipseParameterAngle(const QRectF& box, const QPointF& towards) {
+    const QPointF centre = box.center();
+    const double rx = box.width() / 2;
+    const double ry = box.height() / 2;
+    if (rx <= 0 || ry <= 0) return 0;
+    // The ray meets the ellipse at (rx cos t, ry sin t) with y up: t from the ray scaled to
+    // the unit circle.
+    const double px = (towards.x() - centre.x()) / rx;
+    const double py = (centre.y() - towards.y()) / ry;
+    return std::atan2(py, px) * 180.0 / M_PI;
+}
+
 void PrintEngine::DrawArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
     const QPoint a(MmToDevice(m_x + x1), MmToDevice(m_y + y1));
     const QPoint b(MmToDevice(m_x + x2), MmToDevice(m_y + y2));
     const QRect box(a, b - QPoint(1, 1));
-    const QPointF centre = QRectF(box).center();
     auto angle = [&](int x, int y) {
-        const double px = MmToDevice(m_x + x) - centre.x();
-        const double py = MmToDevice(m_y + y) - centre.y();
-        return std::atan2(-py, px) * 180.0 / M_PI;  // counter-clockwise, y up
+        return EllipseParameterAngle(QRectF(box),
+                                     QPointF(MmToDevice(m_x + x), MmToDevice(m_y + y)));
     };
     const double start = angle(x3, y3);
     double span = angle(x4, y4) - start;

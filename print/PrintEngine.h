@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <functional>
@@ -21,6 +23,12 @@
 class QPagedPaintDevice;
 
 namespace tavlesrv {
+
+// The painter's angle (degrees, counter-clockwise) of the point where the ray from the
+// box's centre towards the given point meets the ellipse in the box. The painter places arc
+// ends by the ellipse's parameter, which differs from the ray's own angle on an ellipse that
+// is not a circle.
+double EllipseParameterAngle(const QRectF& box, const QPointF& towards);
 
 // What the engine needs from the program.
 struct PrintContext {
@@ -219,6 +227,8 @@ private:
     // Advances of single characters in the font they were measured in (line breaking).
     mutable std::unordered_map<char16_t, double> m_advances;
     mutable QFont m_advanceFont;
+    // The resolution the advances were measured at: a PDF page and a printer differ.
+    mutable int m_advanceDpi = 0;
     mutable std::optional<QFontMetrics> m_metrics;
     QImage m_idleSurface;
     std::unique_ptr<QPainter> m_idlePainter;

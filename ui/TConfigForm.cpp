@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProxyStyle>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,6 +16,7 @@
 
 #include "settings/PasswordScrambler.h"
 #include "settings/SettingsSectionGuard.h"
+#include "ui/AsteriskPasswordStyle.h"
 #include "ui/TOppsettDialog.h"
 
 namespace tavlesrv {
@@ -24,17 +24,6 @@ namespace tavlesrv {
 namespace {
 
 constexpr const char* kFirmaSql = "FIRMA_SQL";
-
-// The application's style, except that a password field shows "*" for each character.
-class AsteriskPasswordStyle : public QProxyStyle {
-public:
-    explicit AsteriskPasswordStyle(QObject* owner) { setParent(owner); }
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == SH_LineEdit_PasswordCharacter) return '*';
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 QString Text(const std::string& value) { return QString::fromStdString(value); }
 std::string Value(const QLineEdit* edit) { return edit->text().toStdString(); }
@@ -133,9 +122,8 @@ void TConfigForm::BuildConfigLayout() {
     m_brukar = LabelledEdit("brukar", "Brukarnavn:", area, databaseGrid, 3, 0);
     databaseGrid->setRowMinimumHeight(5, 8);
     m_passord = LabelledEdit("passord", "Passord:", area, databaseGrid, 6, 0);
-    m_passord->setEchoMode(QLineEdit::Password);
     // "*" for each character, not the platform's bullet.
-    m_passord->setStyle(new AsteriskPasswordStyle(m_passord));
+    AsteriskPasswordStyle::Mask(m_passord);
     databaseGrid->setRowMinimumHeight(8, 8);
     m_database = LabelledEdit("database", "Database:", area, databaseGrid, 9, 0);
     database->addLayout(databaseGrid);

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -392,6 +393,19 @@ void TDialogForm::ShowMessage(const QString& text) {
         m_context.showMessage(text);
     else
         QMessageBox::information(this, windowTitle(), text);
+}
+
+void TDialogForm::ShowCentredMessage(const QString& text) {
+    if (m_context.showMessage) {
+        m_context.showMessage(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok);
+    box.setObjectName("CentredMessage");
+    box.adjustSize();
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) box.move(screen->geometry().center() - box.rect().center());
+    box.exec();
 }
 
 void TDialogForm::ShowError(const QString& text) {

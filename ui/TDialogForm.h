@@ -84,6 +84,9 @@ protected:
     bool CtrlAndShiftHeld() const;
     bool ShiftHeld() const;
     void ShowMessage(const QString& text);
+    // A message box centred on the screen, not over this window (which may be hidden, as
+    // the print and download windows are while they report).
+    void ShowCentredMessage(const QString& text);
     void ShowError(const QString& text);
     static void SetBackground(QWidget* widget, const QColor& color);
     // The settings key of this window for a suffix such as "_LEFT".

@@ -135,7 +135,7 @@ void THttpDownloadForm::EndTransfer() {
 
 void THttpDownloadForm::ShowMessage(const std::string& text) {
     RestoreCursor();
-    TDialogForm::ShowMessage(QString::fromStdString(text));
+    ShowCentredMessage(QString::fromStdString(text));
 }
 
 void THttpDownloadForm::CloseImageClick() {

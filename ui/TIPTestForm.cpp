@@ -12,6 +12,9 @@ TIPTestForm::TIPTestForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName("IPTestForm");
     setFixedSize(kWidth, kHeight);
+    // Modal to the whole program: shown from the modal mail setup, it is the window on top
+    // that takes the input, so its "O&k" can be pressed.
+    setWindowModality(Qt::ApplicationModal);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_panel1 = new QWidget(this);

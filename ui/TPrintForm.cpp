@@ -18,7 +18,10 @@ TPrintForm::TPrintForm(const DialogContext& context, Options options, QWidget* p
     m_paintBox = new QWidget(ClientArea());
     m_paintBox->setObjectName("PaintBox");
 
-    auto message = [this](const std::string& text) { ShowMessage(QString::fromStdString(text)); };
+    // The print window stays hidden: its messages are centred on the screen.
+    auto message = [this](const std::string& text) {
+        ShowCentredMessage(QString::fromStdString(text));
+    };
     LogSink log = m_options.log ? m_options.log : ProcessLogSink();
     m_engine = std::make_unique<PrintEngine>(PrintContext{
         m_context.settings, m_options.logoFile, message,

@@ -9,6 +9,8 @@
 
 #include "net/ServerProfile.h"
 
+#include "ui/AsteriskPasswordStyle.h"
+
 namespace tavlesrv {
 
 TServerOppsettForm::TServerOppsettForm(const DialogContext& context, QWidget* parent)
@@ -28,7 +30,7 @@ TServerOppsettForm::TServerOppsettForm(const DialogContext& context, QWidget* pa
     m_folder = edit("FolderEdit", "Mappe:");
     m_user = edit("UserEdit", "Brukernavn:");
     m_password = edit("PasswordEdit", "Passord:");
-    m_password->setEchoMode(QLineEdit::Password);
+    AsteriskPasswordStyle::Mask(m_password);
     m_password->installEventFilter(this);
     m_port = edit("PortEdit", "Port:");
     m_ssl = new QCheckBox("SSL", ClientArea());
@@ -51,6 +53,8 @@ void TServerOppsettForm::showEvent(QShowEvent* event) {
 }
 
 void TServerOppsettForm::FormShow() {
+    // A password revealed last time is masked again at each opening.
+    m_password->setEchoMode(QLineEdit::Password);
     const ServerProfile profile = ReadServerProfile(m_context.settings, m_kind);
     m_name->setText(QString::fromStdString(profile.name));
     m_server->setText(QString::fromStdString(profile.server));

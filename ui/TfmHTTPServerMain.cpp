@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -404,6 +405,14 @@ void TfmHTTPServerMain::EndBySignal() {
     close();
 }
 
+void TfmHTTPServerMain::EndProgram(int status) {
+    m_endingUnasked = true;
+    close();
+    // Also when the server window is hidden (a tool window in its place) or a dialog runs
+    // its own loop: exit ends them all.
+    QCoreApplication::exit(status);
+}
+
 bool TfmHTTPServerMain::FormCloseQuery() {
     const QString question = kCloseQuestion;
     if (m_options.askYesNo) return m_options.askYesNo(question, true);
@@ -411,7 +420,7 @@ bool TfmHTTPServerMain::FormCloseQuery() {
 }
 
 void TfmHTTPServerMain::closeEvent(QCloseEvent* event) {
-    if (!m_endingBySignal) {
+    if (!m_endingBySignal && !m_endingUnasked) {
         // A second close while the question is open waits for its answer.
         if (m_asking) {
             event->ignore();

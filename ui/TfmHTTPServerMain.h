@@ -72,6 +72,9 @@ public:
 
     // The program ends because of an end signal: the window closes without the question.
     void EndBySignal();
+    // The program ends without the question (an update starts, the central server's answer
+    // "end the program"): the window closes and every event loop ends with this status.
+    void EndProgram(int status);
     bool EndingBySignal() const { return m_endingBySignal; }
 
     // Appends every waiting view line now when the view can be seen; the timer does this
@@ -144,6 +147,7 @@ private:
     std::atomic<bool> m_databaseWaitWanted{false};
     bool m_listenerActive = false;
     bool m_endingBySignal = false;
+    bool m_endingUnasked = false;
     bool m_asking = false;
 
     QPlainTextEdit* m_logMemo = nullptr;

@@ -1,7 +1,5 @@
 #include "ui/TfmSetup.h"
 
-#include <pwd.h>
-#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +16,7 @@
 
 #include "base/Environment.h"
 #include "settings/SettingsSectionGuard.h"
+#include "ui/AsteriskPasswordStyle.h"
 #include "ui/TIPTestForm.h"
 
 namespace tavlesrv {
@@ -36,13 +35,6 @@ QCheckBox* Box(QWidget* parent, const char* name, const char* caption) {
     auto* box = new QCheckBox(caption, parent);
     box->setObjectName(name);
     return box;
-}
-
-std::string LoginFullName() {
-    const passwd* entry = ::getpwuid(::getuid());
-    if (entry == nullptr || entry->pw_gecos == nullptr) return {};
-    std::string gecos = entry->pw_gecos;
-    return gecos.substr(0, gecos.find(','));
 }
 
 }  // namespace
@@ -98,7 +90,7 @@ void TfmSetup::BuildReceivePage(QWidget* page) {
     m_account = Edit(page, "Account");
     form->addRow("&Brukernavn", m_account);
     m_password = Edit(page, "Password");
-    m_password->setEchoMode(QLineEdit::Password);
+    AsteriskPasswordStyle::Mask(m_password);
     form->addRow("&Passord", m_password);
     auto* portRow = new QHBoxLayout;
     m_popPort = Edit(page, "PopPort");
@@ -146,7 +138,7 @@ void TfmSetup::BuildSendPage(QWidget* page) {
     m_edtAccount = Edit(m_accountPanel, "edtAccount");
     account->addRow("&Brukernamn", m_edtAccount);
     m_edtPassword = Edit(m_accountPanel, "edtPassword");
-    m_edtPassword->setEchoMode(QLineEdit::Password);
+    AsteriskPasswordStyle::Mask(m_edtPassword);
     account->addRow("&Passord", m_edtPassword);
     m_accountPanel->hide();
     layout->addWidget(m_accountPanel);
@@ -262,8 +254,10 @@ void TfmSetup::FormShow() {
     if (m_popServer->text().isEmpty())
         m_popServer->setText(Q(DefaultIncomingServer(DatabaseHost(), email)));
     if (m_email->text().isEmpty()) m_email->setText(Q(email));
-    if (m_eNavn->text().isEmpty())
-        m_eNavn->setText(Q(m_options.userFullName ? m_options.userFullName() : LoginFullName()));
+    // The shared user information's full name: nothing in this program sets it, so the
+    // field stays empty unless one is given.
+    if (m_eNavn->text().isEmpty() && m_options.userFullName)
+        m_eNavn->setText(Q(m_options.userFullName()));
 }
 
 void TfmSetup::RadioClick() {

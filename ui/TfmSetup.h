@@ -36,7 +36,7 @@ public:
     struct Options {
         // The shared user information; null: none known.
         std::function<std::string()> userEmail;
-        // null: the full name of the login account.
+        // The shared user information's full name; null: none (empty).
         std::function<std::string()> userFullName;
         // null: the login name.
         std::function<std::string()> currentUser;

@@ -1,6 +1,9 @@
 // Runs the built program as a separate process and checks what it leaves on disk.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -245,6 +248,34 @@ TEST_F(ProgramRunTest, WithoutADisplayTheWindowRunsOffscreenAndEchoesItsView) {
     const IniDocument settings = ParseIni(IniPath());
     EXPECT_EQ(Value(settings, "STANDARD", "LogonIniFile"), "localhost.ini");
     EXPECT_NE(Value(settings, "STANDARD", "fmHTTPServerMain_LEFT"), "<missing>");
+}
+
+// The service: a start whose binding is taken leaves no listener, so the run ends after its
+// "FEIL:" lines with a failure status that the service manager sees.
+TEST_F(ProgramRunTest, HeadlessAStartWithoutAnyBindingEndsWithAFailureStatus) {
+    const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(taken, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    WriteFileBytes(m_work + "/solbrekk.ini",
+                   "[STANDARD]\r\nLogToFile=1\r\nDoc_HTTP_Server_ENABLED=1\r\n"
+                   "Doc_HTTP_Server_IP=127.0.0.1\r\nDoc_HTTP_Server_PORT=" + port + "\r\n");
+    const int status = Run({});
+    ::close(taken);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string output = ReadFileBytes(OutputPath());
+    EXPECT_NE(output.find("(0) FEIL: "), std::string::npos) << output;
+    EXPECT_NE(ReadFileBytes(ErrorPath()).find("tavlesrv: ingen binding kunne opnast"),
+              std::string::npos);
+    // It ended through the normal exit: the log file holds the failure too.
+    EXPECT_NE(ReadFileBytes(LogPath()).find("(0) FEIL: "), std::string::npos);
 }
 
 TEST_F(ProgramRunTest, KilledRunLeavesACurrentLogAndACompleteSettingsFile) {

@@ -6,7 +6,11 @@
 #include <memory>
 
 #include "tests/ui/DialogTestBench.h"
+#include "tests/ui/ModalAnswer.h"
 #include "ui/TConfigForm.h"
+#include "ui/TIPTestForm.h"
+#include "ui/TSQLform.h"
+#include "ui/TfmSetup.h"
 
 using tavlesrv::ProgramWindows;
 using tavlesrv::TfmHTTPServerMain;
@@ -20,6 +24,8 @@ private slots:
     void onlyTheMainWindowEndsTheProgram();
     void settingsPictureOpensTheSettingsDialog();
     void everyToolWindowOpensByName();
+    void updateAndCentralEndTheProgramWithoutTheQuestion();
+    void mailSetupUsesTheProgramsCheckWindow();
 };
 
 namespace {
@@ -92,6 +98,44 @@ void ProgramWindowsTest::everyToolWindowOpensByName() {
     DialogTestBench bench;
     ProgramWindows windows(bench.Context(), TfmHTTPServerMain::Options{});
     QCOMPARE(windows.OpenToolWindow("nosuch"), nullptr);
+}
+
+// An update's start and the answer "end the program" to the central server's question end
+// the program through its normal exit without the close question, so no program stays with
+// ShutdownPending set. Every address here is on loopback and refuses.
+void ProgramWindowsTest::updateAndCentralEndTheProgramWithoutTheQuestion() {
+    for (const bool central : {false, true}) {
+        DialogTestBench bench;
+        bench.store->PutSetting("BrinvokDownloadURL", "https://127.0.0.1:1/");
+        bench.store->PutSetting("SQLUNIT_server", "127.0.0.1:1");
+        int questions = 0;
+        TfmHTTPServerMain::Options options;
+        options.askYesNo = [&questions](const QString&, bool) {
+            ++questions;
+            return false;
+        };
+        ProgramWindows windows(bench.Context(), std::move(options));
+        windows.ServerWindow().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&windows.ServerWindow()));
+        if (central) {
+            tavlesrv::test::ClickWhenShown("JaNeiForm", "JaKnapp");
+            QVERIFY(!windows.CentralWindow().Central().ConnectCentral());
+        } else {
+            windows.Updates().StartUpdater();
+        }
+        QVERIFY(!windows.ServerWindow().isVisible());
+        QCOMPARE(questions, 0);
+        QVERIFY(bench.store->ShutdownPending());
+    }
+}
+
+void ProgramWindowsTest::mailSetupUsesTheProgramsCheckWindow() {
+    DialogTestBench bench;
+    ProgramWindows windows(bench.Context(), TfmHTTPServerMain::Options{});
+    auto* setup = static_cast<tavlesrv::TfmSetup*>(windows.OpenToolWindow("mail"));
+    QVERIFY(setup != nullptr);
+    QCOMPARE(static_cast<QWidget*>(setup->IpTestForm()), TopLevel("IPTestForm"));
+    setup->close();
 }
 
 QTEST_MAIN(ProgramWindowsTest)

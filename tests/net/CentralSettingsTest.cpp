@@ -254,6 +254,63 @@ TEST_F(CentralSettingsTest, ConnectionFailures) {
     }
 }
 
+TEST_F(CentralSettingsTest, WithoutAWayToEndTheProgramNothingIsPending) {
+    store->PutSetting("SQLUNIT_server", "127.0.0.1:1");
+    view.answer = true;
+    CentralContext context;
+    context.settings = store.get();
+    context.view = &view;
+    CentralSettings central(std::move(context));
+    EXPECT_FALSE(central.ConnectCentral());
+    EXPECT_EQ(view.questions.size(), 1u);
+    EXPECT_FALSE(store->ShutdownPending());
+    EXPECT_EQ(store->GetSetting("Firma_Navn"), kCompany);
+}
+
+TEST_F(CentralSettingsTest, ALongValueIsCutAndAFailedUploadChangesNothing) {
+    // 300 characters of two bytes each: cut at 255 characters, never inside one.
+    std::string longValue;
+    for (int i = 0; i < 300; ++i) longValue += "ø";
+    store->WriteString("Øvrig", "Lang", longValue);
+    auto central = Central();
+    ASSERT_TRUE(central.UploadSettings());
+    std::string cut;
+    for (int i = 0; i < 255; ++i) cut += "ø";
+    EXPECT_EQ(One("SELECT parametervalue FROM solbrekk.userparameters WHERE parametername='Lang'"),
+              cut);
+    EXPECT_TRUE(Logged("PARAMETER: verdien til Lang er kutta til 255 teikn"));
+    EXPECT_NE(One("SELECT inifile FROM solbrekk.company").find(longValue), std::string::npos);
+    const std::string rows = One("SELECT COUNT(*) FROM solbrekk.userparameters");
+    const std::string file = One("SELECT inifile FROM solbrekk.company");
+
+    // A key the table cannot hold fails the upload after rows that went before it: none of
+    // them stays, nor does the file.
+    store->WriteString("Øvrig", "Tekst", "endra");
+    store->WriteString("Øvrig", "Ny", "1");
+    store->WriteString("Øvrig", std::string(100, 'k'), "for lang nøkkel");
+    EXPECT_FALSE(central.UploadSettings());
+    EXPECT_EQ(view.messages, std::vector<std::string>{"Error uploading settings."});
+    EXPECT_EQ(One("SELECT COUNT(*) FROM solbrekk.userparameters"), rows);
+    EXPECT_EQ(One("SELECT parametervalue FROM solbrekk.userparameters WHERE parametername='Tekst'"),
+              "blåbær 'sitat' \\ ende");
+    EXPECT_EQ(One("SELECT inifile FROM solbrekk.company"), file);
+}
+
+TEST_F(CentralSettingsTest, AReadOnlySettingsFileIsNotDownloadedOver) {
+    auto central = Central();
+    ASSERT_TRUE(central.UploadSettings());
+    store->WriteString("Øvrig", "Tekst", "lokal");
+    ASSERT_TRUE(store->UpdateFile());
+    const std::string before = ReadFileBytes(IniPath());
+    fs::permissions(IniPath(), fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_FALSE(central.DownloadSettings());
+    fs::permissions(IniPath(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadFileBytes(IniPath()), before);
+    EXPECT_EQ(store->ReadString("Øvrig", "Tekst", ""), "lokal");
+    EXPECT_EQ(view.statuses.back(),
+              "The settings file " + IniPath() + " is read-only; nothing was downloaded.");
+}
+
 TEST_F(CentralSettingsTest, AServerWithoutTheTablesIsAnErrorRetrievingUserData) {
     store->PutSetting("SQLUNIT_database", "solbrekk_tom");
     const std::string before = ReadFileBytes(IniPath());
@@ -276,15 +333,34 @@ TEST_F(CentralSettingsTest, TheClientCertificateFromTheEtcFolder) {
     const std::string certs = CentralServer::folder + "/certs/";
     fs::copy_file(certs + "client.pem", dir.folder() + "etc/solbrekk_cert.pem");
     fs::copy_file(certs + "client.key", dir.folder() + "etc/solbrekk_key.pem");
-    fs::copy_file(certs + "ca.pem", dir.folder() + "etc/solbrekk_ca.pem");
-    CentralContext context;
-    context.settings = store.get();
-    context.etcFolder = [this] { return dir.folder() + "etc/"; };
-    context.useSslConnection = true;
-    context.view = &view;
-    CentralSettings central(std::move(context));
-    central.ShowCentralWindow();
-    EXPECT_TRUE(central.HasCompany());
+    // The server's certificate is checked against the CA beside the client's, or else the
+    // system's store, which does not know the test's CA: never not at all.
+    struct Case {
+        const char* why;
+        bool caBeside;
+        std::string systemStore;
+        bool connects;
+    };
+    const Case cases[] = {
+        {"the CA beside the certificate", true, "/nonexistent/ca.pem", true},
+        {"the system's store without the test's CA", false, "/etc/ssl/certs/ca-certificates.crt",
+         false},
+        {"a system store that holds it", false, certs + "ca.pem", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove(dir.folder() + "etc/solbrekk_ca.pem");
+        if (c.caBeside) fs::copy_file(certs + "ca.pem", dir.folder() + "etc/solbrekk_ca.pem");
+        CentralContext context;
+        context.settings = store.get();
+        context.etcFolder = [this] { return dir.folder() + "etc/"; };
+        context.useSslConnection = true;
+        context.systemCaBundle = c.systemStore;
+        context.view = &view;
+        CentralSettings central(std::move(context));
+        central.ShowCentralWindow();
+        EXPECT_EQ(central.HasCompany(), c.connects);
+    }
 }
 
 TEST(SettingsFileLinesTest, SectionsKeysAndSkippedLines) {

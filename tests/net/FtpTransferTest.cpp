@@ -147,15 +147,77 @@ TEST_F(FtpTransferTest, AFullDiskKeepsTheLocalFile) {
     EXPECT_FALSE(fs::exists(Local("stor.old")));
 }
 
-TEST_F(FtpTransferTest, TemporaryNamesAreCutAtTheFirstDotOfThePath) {
+TEST_F(FtpTransferTest, SideCopiesTakeTheirNamesFromTheFileNameOnly) {
     StartServer();
-    fs::create_directories(dir.path() / "v1.2");
-    WriteFileBytes(Root() / "f.dat", "abc");
-    const std::string local = dir.folder() + "v1.2/f.dat";
+    struct Case {
+        std::string local;      // below the test folder
+        std::string temporary;  // the names the transfer uses
+        std::string oldCopy;
+        std::string bystander;  // a file of someone else's that must stay as it is
+    };
+    const Case cases[] = {
+        {"v1.2/f.dat", "v1.2/f.tmp", "v1.2/f.old", "v1.old"},
+        {"my.dir/list.dat", "my.dir/list.tmp", "my.dir/list.old", "my.old"},
+        {"liste.tmp", "liste.tmp.tmp", "liste.old", "liste.tmp.tm"},
+        {"gamal.old", "gamal.tmp", "gamal.old.old", "gamal.ol"},
+        {".profil", ".profil.tmp", ".profil.old", ".tmp"},
+        {"a.b.c", "a.tmp", "a.old", "a.b.tmp"},
+        {"utan", "utan.tmp", "utan.old", "utan.tm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.local);
+        const std::string local = dir.folder() + c.local;
+        const FtpSideNames names = FtpSideNamesFor(local);
+        EXPECT_EQ(names.temporary, dir.folder() + c.temporary);
+        EXPECT_EQ(names.oldCopy, dir.folder() + c.oldCopy);
+
+        fs::create_directories(fs::path(local).parent_path());
+        const std::string name = fs::path(local).filename().string();
+        WriteFileBytes(Root() / name, "new " + name);
+        WriteFileBytes(local, "mine");
+        // The replaced file's mode stays.
+        fs::permissions(local, fs::perms::owner_all | fs::perms::group_read);
+        WriteFileBytes(dir.folder() + c.bystander, "someone else's");
+        auto transfer = Transfer();
+        EXPECT_EQ(transfer.HentFil(local), 0);
+        EXPECT_EQ(ReadFileBytes(local), "new " + name);
+        EXPECT_EQ(fs::status(local).permissions(), fs::perms::owner_all | fs::perms::group_read);
+        EXPECT_EQ(ReadFileBytes(dir.folder() + c.oldCopy), "mine");
+        EXPECT_FALSE(fs::exists(dir.folder() + c.temporary));
+        EXPECT_EQ(ReadFileBytes(dir.folder() + c.bystander), "someone else's");
+    }
+}
+
+TEST_F(FtpTransferTest, AFileUnderTheTemporaryNameIsNeverOverwritten) {
+    StartServer();
+    WriteFileBytes(Root() / "ark.dat", "new");
+    WriteFileBytes(Local("ark.dat"), "mine");
+    WriteFileBytes(Local("ark.tmp"), "someone else's");
     auto transfer = Transfer();
-    EXPECT_EQ(transfer.HentFil(local), 0);
-    EXPECT_EQ(ReadFileBytes(local), "abc");
-    EXPECT_EQ(log.back(), "FTP: endret navn på " + dir.folder() + "v1.tmp til " + local);
+    EXPECT_EQ(transfer.HentFil(Local("ark.dat")), 0);
+    EXPECT_EQ(ReadFileBytes(Local("ark.dat")), "new");
+    EXPECT_EQ(ReadFileBytes(Local("ark.tmp")), "someone else's");
+    EXPECT_EQ(ReadFileBytes(Local("ark.old")), "mine");
+    // Nothing is left beside them.
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path() / "local")) ++files;
+    EXPECT_EQ(files, 3u);
+}
+
+TEST_F(FtpTransferTest, AFailedFinalRenameLeavesNoTemporaryFile) {
+    StartServer();
+    WriteFileBytes(Root() / "mappe.dat", "new");
+    // The local name and the old copy's name are both folders with something inside: the
+    // new file can take neither.
+    fs::create_directories(dir.path() / "local/mappe.dat/inni");
+    fs::create_directories(dir.path() / "local/mappe.old/inni");
+    auto transfer = Transfer();
+    EXPECT_EQ(transfer.HentFil(Local("mappe.dat")), kFtpDownloadFailed);
+    EXPECT_FALSE(fs::exists(Local("mappe.tmp")));
+    EXPECT_TRUE(fs::is_directory(Local("mappe.dat/inni")));
+    EXPECT_TRUE(fs::is_directory(Local("mappe.old/inni")));
+    EXPECT_EQ(log.back(), "FEIL: FTP: kan ikke endre navn på " + Local("mappe.tmp") + " til " +
+                              Local("mappe.dat"));
 }
 
 TEST_F(FtpTransferTest, WrongPasswordOrNoServerGiveTheConnectionErrors) {

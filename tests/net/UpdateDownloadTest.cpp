@@ -7,9 +7,11 @@
 #include <fstream>
 #include <memory>
 
+#include "tests/net/CertificateMaker.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/ServerProcess.h"
 #include "tests/settings/SettingsStoreFixture.h"
+#include "tests/support/WaitUntil.h"
 
 namespace tavlesrv::test {
 namespace {
@@ -26,6 +28,8 @@ public:
         std::int64_t lastProgress = 0;
         std::int64_t cancelAfter = -1;
         int views = 0;
+        // Runs on each progress event, as the window's own events run then.
+        std::function<void()> onProgress;
     };
     explicit RecordingView(Record& record) : m_record(record) { ++m_record.views; }
     ~RecordingView() override { --m_record.views; }
@@ -35,6 +39,7 @@ public:
     void SetExpectedSize(std::int64_t size) override { m_record.expected = size; }
     bool Progress(std::int64_t done) override {
         m_record.lastProgress = done;
+        if (m_record.onProgress) m_record.onProgress();
         return m_record.cancelAfter < 0 || done < m_record.cancelAfter;
     }
     void EndTransfer() override { m_record.events.push_back("end"); }
@@ -67,9 +72,24 @@ protected:
         context.updateRootUrl = base + "/files/";
         context.makeView = [this] { return std::make_unique<RecordingView>(record); };
         context.shellOpen = [this](const std::string& file) { opened.push_back(file); };
+        context.launch = [this](const std::vector<std::string>& argv, const std::string& folder) {
+            launched.push_back(argv);
+            launchFolder = folder;
+        };
+        context.caBundle = dir.folder() + "certs/ca.pem";
         context.terminate = [this] { ++terminations; };
         context.log = [this](std::string_view line) { log.emplace_back(line); };
         return std::make_unique<UpdateDownloader>(std::move(context));
+    }
+
+    // The same folder served over https too, with a CA of the test's own.
+    void StartTls() {
+        fs::create_directories(dir.path() / "certs");
+        MakeCertificates(dir.folder() + "certs");
+        tlsServer = std::make_unique<ServerProcess>(std::vector<std::string>{
+            "/usr/bin/python3", NetScript("http_server.py"), Web(), dir.folder() + "certs/server.pem",
+            dir.folder() + "certs/server.key"});
+        tlsBase = "https://127.0.0.1:" + std::to_string(tlsServer->port());
     }
 
     std::vector<std::string> Requests() const {
@@ -77,9 +97,13 @@ protected:
     }
 
     std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<ServerProcess> tlsServer;
     std::string base;
+    std::string tlsBase;
     RecordingView::Record record;
     std::vector<std::string> opened;
+    std::vector<std::vector<std::string>> launched;
+    std::string launchFolder;
     std::vector<std::string> log;
     int terminations = 0;
 };
@@ -89,10 +113,14 @@ TEST_F(UpdateDownloadTest, DownloadReplacesTheFileWithTheServersCopyAndTime) {
     WriteFileBytes(Served("ny fil.bin"), body);
     SetModificationTime(Served("ny fil.bin"), AtSecond(30));
     WriteFileBytes(Local("ny fil.bin"), "old");
+    fs::permissions(Local("ny fil.bin"), fs::perms::owner_all | fs::perms::group_read);
     auto downloader = Downloader();
 
     ASSERT_TRUE(downloader->DownloadToFile(Local("ny fil.bin"), base + "/files/ny fil.bin"));
     EXPECT_EQ(ReadFileBytes(Local("ny fil.bin")), body);
+    // The replaced file's mode stays.
+    EXPECT_EQ(fs::status(Local("ny fil.bin")).permissions(),
+              fs::perms::owner_all | fs::perms::group_read);
     EXPECT_FALSE(fs::exists(Local("ny fil.bin.part")));
     EXPECT_EQ(ModificationTime(Local("ny fil.bin")), AtSecond(30));
     EXPECT_EQ(record.expected, 300000);
@@ -109,6 +137,7 @@ TEST_F(UpdateDownloadTest, DownloadReplacesTheFileWithTheServersCopyAndTime) {
 
 TEST_F(UpdateDownloadTest, FailedTransfersKeepTheOldFileAndLeaveNoPart) {
     WriteFileBytes(Served("data.bin"), std::string(200000, 'y'));
+    StartTls();
     struct Case {
         std::string url;
         std::string why;
@@ -118,6 +147,8 @@ TEST_F(UpdateDownloadTest, FailedTransfersKeepTheOldFileAndLeaveNoPart) {
         {base + "/500/data.bin", "500"},
         {base + "/half/data.bin", "body cut short"},
         {"http://127.0.0.1:1/files/data.bin", "no connection"},
+        {tlsBase + "/to/" + std::to_string(server->port()) + "/data.bin",
+         "redirect from https to http"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -215,16 +246,114 @@ TEST_F(UpdateDownloadTest, NewerIsDecidedToTheMinute) {
 
 TEST_F(UpdateDownloadTest, TheUpdaterIsFetchedWhenMissingAndStarted) {
     WriteFileBytes(Served("64/brinvokEn"), "#!/bin/sh\n");
+    StartTls();
+    store->PutSetting("BrinvokDownloadURL", tlsBase + "/files/64/");
     auto downloader = Downloader();
     downloader->RefreshUpdater(false);
     const std::string updater = dir.folder() + "program/brinvokEn";
     EXPECT_EQ(ReadFileBytes(updater), "#!/bin/sh\n");
 
     downloader->StartUpdater();
-    EXPECT_EQ(opened, std::vector<std::string>{updater});
+    // Run directly, without arguments, never through the desktop's opener.
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(launched, std::vector<std::vector<std::string>>{{updater}});
+    EXPECT_EQ(launchFolder, dir.folder() + "program/");
+    EXPECT_TRUE(fs::status(updater).permissions() != fs::perms::none &&
+                (fs::status(updater).permissions() & fs::perms::owner_exec) != fs::perms::none);
     EXPECT_EQ(terminations, 1);
     EXPECT_TRUE(store->ShutdownPending());
     EXPECT_EQ(store->GetSetting("anything"), "");
+}
+
+TEST_F(UpdateDownloadTest, OnlyAnUpdaterThatCameOverHttpsIsRun) {
+    WriteFileBytes(Served("64/brinvokEn"), "#!/bin/sh\n");
+    StartTls();
+    const std::string updater = dir.folder() + "program/brinvokEn";
+    struct Case {
+        std::string why;
+        std::string address;                     // BrinvokDownloadURL
+        std::function<void()> prepare;           // the program folder before the start
+        std::string problem;                     // the FEIL line's end
+    };
+    const Case cases[] = {
+        {"plain http", base + "/files/64/", [] {}, " er ikkje henta over https no; det blir ikkje starta"},
+        {"https, but the server cannot be asked", "https://127.0.0.1:1/",
+         [&] { WriteFileBytes(updater, "#!/bin/sh\n"); },
+         " er ikkje henta over https no; det blir ikkje starta"},
+        {"a link in the updater's place", tlsBase + "/files/64/",
+         [&] {
+             WriteFileBytes(dir.folder() + "elsewhere", "#!/bin/sh\n");
+             SetModificationTime(dir.folder() + "elsewhere", std::time(nullptr) + 7200);
+             fs::create_symlink(dir.folder() + "elsewhere", updater);
+         },
+         " er ikkje ei vanleg fil som høyrer oss til"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove(updater);
+        c.prepare();
+        store->PutSetting("BrinvokDownloadURL", c.address);
+        log.clear();
+        launched.clear();
+        terminations = 0;
+        Downloader()->StartUpdater();
+        EXPECT_TRUE(launched.empty());
+        EXPECT_TRUE(opened.empty());
+        EXPECT_EQ(log.back(), "FEIL: Oppdateringsprogrammet " + updater + c.problem);
+        // The program ends all the same.
+        EXPECT_EQ(terminations, 1);
+    }
+}
+
+TEST_F(UpdateDownloadTest, TheUpdaterRunsInASessionOfItsOwn) {
+    // Writes its argument count and session id where the test can read them.
+    const std::string marker = dir.folder() + "started";
+    WriteFileBytes(Served("64/brinvokEn"),
+                   "#!/bin/sh\necho \"$# $(ps -o sid= -p $$ | tr -d ' ')\" > " + marker + ".new\n"
+                   "mv " + marker + ".new " + marker + "\n");
+    StartTls();
+    store->PutSetting("BrinvokDownloadURL", tlsBase + "/files/64/");
+    UpdateContext context;
+    context.settings = store.get();
+    context.programFolder = dir.folder() + "program/";
+    context.caBundle = dir.folder() + "certs/ca.pem";
+    context.terminate = [this] { ++terminations; };
+    UpdateDownloader(std::move(context)).StartUpdater();
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(marker); }));
+    const std::string started = ReadFileBytes(marker);
+    EXPECT_EQ(started.substr(0, 2), "0 ");
+    EXPECT_NE(std::stol(started.substr(2)), static_cast<long>(::getsid(0)));
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(UpdateDownloadTest, ASecondStartDuringATransferIsRefused) {
+    const std::string body(200 * 1024, 'r');
+    WriteFileBytes(Served("first.bin"), body);
+    WriteFileBytes(Served("second.bin"), "other");
+    WriteFileBytes(Local("first.bin"), "old");
+    auto downloader = Downloader();
+    downloader->SetView(std::make_unique<RecordingView>(record));
+    // A double click on the window, then the print setup's "Download", while the first
+    // transfer runs.
+    std::vector<std::string> refused;
+    record.onProgress = [&] {
+        if (!refused.empty()) return;
+        refused.push_back(downloader->RunTransfer() ? "ran" : "refused");
+        refused.push_back(downloader->DownloadToFile(Local("second.bin"), base + "/files/second.bin")
+                              ? "ran"
+                              : "refused");
+        refused.push_back(std::to_string(downloader->RemoteFileIsNewer(Local("first.bin"), "x")));
+    };
+    ASSERT_TRUE(downloader->DownloadToFile(Local("first.bin"), base + "/slow/first.bin"));
+    EXPECT_EQ(refused, (std::vector<std::string>{"refused", "refused", "-1"}));
+    EXPECT_EQ(ReadFileBytes(Local("first.bin")), body);
+    EXPECT_FALSE(fs::exists(Local("second.bin")));
+    EXPECT_TRUE(record.messages.empty());
+    EXPECT_EQ(downloader->DownloadFile(), Local("first.bin"));
+    EXPECT_FALSE(downloader->Busy());
+    // Afterwards the window's double click runs the transfer again.
+    record.onProgress = nullptr;
+    EXPECT_TRUE(downloader->RunTransfer());
 }
 
 TEST_F(UpdateDownloadTest, TheUpdaterComesFromItsOwnAddressWhenOneIsSet) {
@@ -240,6 +369,7 @@ TEST_F(UpdateDownloadTest, AMissingUpdaterIsSaidInTheLog) {
     auto downloader = Downloader();
     downloader->StartUpdater();
     EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(launched.empty());
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "FEIL: Finner ikke oppdateringsprogrammet " + dir.folder() +
                               "program/brinvokEn");

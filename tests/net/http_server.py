@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Test HTTP server on loopback: files of one folder with Last-Modified, without a length,
-slow, cut short, and error answers. Prints its port, logs each request path to requests.log."""
+slow, cut short, redirected to plain http on another port, and error answers. With a
+certificate and key it speaks https. Prints its port, logs each request path to requests.log."""
 import email.utils
 import http.server
 import os
+import ssl
 import sys
 import time
 
@@ -34,6 +36,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.fail(404)
         if kind == "500":
             return self.fail(500)
+        if kind == "to":
+            # /to/PORT/NAME: to the same file over plain http on that port.
+            port, _, rest = parts[2].partition("/")
+            self.send_response(302)
+            self.send_header("Location", "http://127.0.0.1:" + port + "/files/" + rest)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         name = os.path.join(root, "files", parts[2].replace("%20", " "))
         if not os.path.isfile(name):
             return self.fail(404)
@@ -79,5 +89,9 @@ class Server(http.server.ThreadingHTTPServer):
 
 
 server = Server(("127.0.0.1", 0), Handler)
+if len(sys.argv) > 3:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[2], sys.argv[3])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 print(server.server_address[1], flush=True)
 server.serve_forever()

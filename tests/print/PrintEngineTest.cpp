@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/print/GuiMain.h"
 #include "tests/print/PrintTestBench.h"
 
+using tavlesrv::EllipseParameterAngle;
 using tavlesrv::PrintEngine;
 using tavlesrv::test::PrintTestBench;
 
@@ -394,3 +397,36 @@ TEST(PrintEngineText, TitleBlockListsLabelsThenValuesBesideTheWidest) {
 }
 
 TAVLESRV_GUI_TEST_MAIN
+
+// The arc's ends lie where the rays meet the ellipse: the painter's parameter angle of the
+// returned value puts its point on the ray, on ellipses wide, tall and round.
+TEST(PrintEngineShapes, ArcEndsLieOnTheirRays) {
+    struct Case {
+        QRectF box;
+        QPointF towards;
+        double ray;  // the ray's own angle, degrees counter-clockwise, for the reader
+    };
+    const Case cases[] = {
+        {QRectF(0, 0, 100, 100), QPointF(100, 0), 45},     // a circle: the same angle
+        {QRectF(0, 0, 200, 100), QPointF(200, 0), 26.57},  // wide, towards the box's corner
+        {QRectF(0, 0, 200, 100), QPointF(150, 0), 45},     // wide, a 45-degree ray
+        {QRectF(0, 0, 40, 100), QPointF(20, 0), 90},       // tall, straight up
+        {QRectF(0, 0, 40, 100), QPointF(40, 80), -56.31},  // tall, down to the right
+        {QRectF(10, 20, 60, 20), QPointF(0, 10), 153.43},  // wide, up to the left
+        {QRectF(10, 20, 60, 20), QPointF(30, 40), -135},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ray);
+        const double t = EllipseParameterAngle(c.box, c.towards) * M_PI / 180.0;
+        const QPointF centre = c.box.center();
+        // The painter's point for parameter t (y grows downwards).
+        const QPointF onEllipse(centre.x() + c.box.width() / 2 * std::cos(t),
+                                centre.y() - c.box.height() / 2 * std::sin(t));
+        const QPointF ray = c.towards - centre;
+        const QPointF end = onEllipse - centre;
+        // Same direction: no cross product, a positive dot product.
+        EXPECT_NEAR(ray.x() * end.y() - ray.y() * end.x(), 0, 1e-6 * QPointF::dotProduct(ray, ray));
+        EXPECT_GT(QPointF::dotProduct(ray, end), 0);
+        EXPECT_NEAR(std::atan2(-ray.y(), ray.x()) * 180.0 / M_PI, c.ray, 0.01);
+    }
+}

@@ -142,16 +142,22 @@ TEST(PrintToPdf, TestPrintoutTextsWhereTheEnginePutsThem) {
         ASSERT_NE(w, nullptr) << last;
         EXPECT_NEAR(w->xMax, 118, 1.2) << last;
     }
-    // The footer note is centred on the margin box (centre X is 104 mm), above its bottom.
+    // The footer note stands 5 mm in from the margin box's left edge, above its bottom, with
+    // nothing before it: clear of the wheel of rotated texts around (100, 250), whose
+    // "Rotert tekst, 360 grader" reaches about 55 mm out.
     const PdfWord* source = FindWord(words, "teikningskilde:");
     const PdfWord* test = nullptr;
     for (const PdfWord& w : words)
         if (w.page == 1 && w.text == "TEST" && w.yMin > 280) test = &w;
     ASSERT_NE(source, nullptr);
     ASSERT_NE(test, nullptr);
-    EXPECT_NEAR((source->xMin + test->xMax) / 2, 104, 1.0);
+    EXPECT_NEAR(source->xMin, 5, 0.6);
+    EXPECT_LT(test->xMax, 100 - 55);
     EXPECT_GT(source->yMin, 285);
     EXPECT_LT(source->yMax, 297);
+    for (const PdfWord& w : words)
+        if (w.page == 1 && w.yMin > 280 && w.xMax <= source->xMin)
+            ADD_FAILURE() << "before the footer note: " << w.text;
     // Every grid page has the product line and the company name at the top.
     for (int page = 2; page <= 6; ++page) {
         EXPECT_NE(FindWord(words, "Fjordbakst", page), nullptr) << page;

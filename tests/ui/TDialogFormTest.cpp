@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "tests/ui/DialogTestBench.h"
+#include "tests/ui/ModalAnswer.h"
 #include "ui/DialogActivity.h"
 #include "ui/DialogPalette.h"
 
@@ -47,6 +48,7 @@ private slots:
     void closePictureClosesAndSaves();
     void menuPictureSetsMenuFromDialog();
     void activationCopiesHeaderToCaption();
+    void centredMessageStandsInTheScreensMiddle();
 
 private:
     TDialogForm& MakeForm(const QString& name = "TestDialog") {
@@ -437,6 +439,29 @@ void TDialogFormTest::activationCopiesHeaderToCaption() {
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTRY_COMPARE(form.windowTitle(), "Oppsett for dokumenttenar");
+}
+
+// A hidden window's message (the print window's) stands in the middle of the screen, not over
+// the window.
+void TDialogFormTest::centredMessageStandsInTheScreensMiddle() {
+    tavlesrv::DialogContext context = m_bench->Context();
+    context.showMessage = nullptr;
+    struct Reporting : TDialogForm {
+        using TDialogForm::ShowCentredMessage;
+        using TDialogForm::TDialogForm;
+    };
+    Reporting form("TestDialog", context);
+    form.move(10, 10);
+    QRect shown;
+    tavlesrv::test::WhenModalShown("CentredMessage", [&shown](QWidget* box) {
+        shown = box->frameGeometry();
+        box->close();
+    });
+    form.ShowCentredMessage("Cannot create a new print canvas");
+    const QRect screen = form.screen()->geometry();
+    QVERIFY(!shown.isNull());
+    QVERIFY2((shown.center() - screen.center()).manhattanLength() <= 40,
+             qPrintable(QString("box at %1,%2").arg(shown.center().x()).arg(shown.center().y())));
 }
 
 QTEST_MAIN(TDialogFormTest)

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QStyle>
 #include <QtTest>
 
 #include "settings/PasswordScrambler.h"
@@ -65,6 +66,16 @@ void TServerOppsettFormTest::doubleClickShowsThePassword() {
     QTest::mouseDClick(form.PasswordEdit(), Qt::LeftButton);
     QCOMPARE(form.PasswordEdit()->echoMode(), QLineEdit::Normal);
     QTest::mouseDClick(form.PasswordEdit(), Qt::LeftButton);
+    QCOMPARE(form.PasswordEdit()->echoMode(), QLineEdit::Password);
+    // "*" for each character, as in the settings dialog.
+    QCOMPARE(form.PasswordEdit()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter,
+                                                     nullptr, form.PasswordEdit()),
+             int('*'));
+    // Revealed and closed: masked again at the next opening.
+    QTest::mouseDClick(form.PasswordEdit(), Qt::LeftButton);
+    QCOMPARE(form.PasswordEdit()->echoMode(), QLineEdit::Normal);
+    form.close();
+    form.show();
     QCOMPARE(form.PasswordEdit()->echoMode(), QLineEdit::Password);
     form.close();
 }

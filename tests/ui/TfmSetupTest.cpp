@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -51,6 +52,8 @@ private slots:
     void closingStoresEveryValue();
     void testButtons();
     void menuPanelSeesOnlyAddressAndSend();
+    void passwordsShowStarsAndTheNameStartsEmpty();
+    void okCanBePressedOverTheModalSetup();
 };
 
 void TfmSetupTest::emptySettingsGiveDefaults() {
@@ -170,6 +173,45 @@ void TfmSetupTest::menuPanelSeesOnlyAddressAndSend() {
     // The hidden pages' values are stored all the same.
     QCOMPARE(bench.store->ReadString("Pop3", "ScheduleMinutes", ""), std::string("30"));
     QCOMPARE(bench.store->ReadString("Pop3", "Email_Port", ""), std::string("110"));
+}
+
+void TfmSetupTest::passwordsShowStarsAndTheNameStartsEmpty() {
+    DialogTestBench bench;
+    // Nothing in this program sets the shared user information's full name.
+    TfmSetup::Options options = Known();
+    options.userFullName = nullptr;
+    TfmSetup setup(bench.Context(), options);
+    setup.show();
+    QCOMPARE(Child<QLineEdit>(setup, "eNavn")->text(), QString());
+    for (const char* name : {"Password", "edtPassword"}) {
+        auto* field = Child<QLineEdit>(setup, name);
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QCOMPARE(field->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, field),
+                 int('*'));
+    }
+    setup.close();
+}
+
+// The check's failure window comes up over the modal mail setup and takes the input there.
+void TfmSetupTest::okCanBePressedOverTheModalSetup() {
+    DialogTestBench bench;
+    TIPTestForm check;
+    TfmSetup::Options options = Known();
+    options.ipTestForm = &check;
+    bool onTop = false;
+    WhenModalShown("fmSetup", [&](QWidget* window) {
+        auto* setup = static_cast<TfmSetup*>(window);
+        setup->PageControl()->setCurrentIndex(TfmSetup::SendPage);
+        Child<QLineEdit>(*setup, "SMTPServer")->setText("127.0.0.1");
+        Child<QLineEdit>(*setup, "SMTPport")->setText("1");
+        setup->SmtpTestButton()->click();
+        onTop = QApplication::activeModalWidget() == &check && check.OkKnapp()->isVisible();
+        check.OkKnapp()->click();
+        setup->close();
+    });
+    TfmSetup::ShowMailSetup(bench.Context(), false, options);
+    QVERIFY(onTop);
+    QVERIFY(!check.isVisible());
 }
 
 QTEST_MAIN(TfmSetupTest)
