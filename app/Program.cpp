@@ -24,11 +24,11 @@
 #include "server/PackageSqlUnit.h"
 #include "server/TlsContext.h"
 #include "settings/StartupConfiguration.h"
-#include "ui/DialogContext.h"
-#include "ui/DialogPalette.h"
-#include "ui/EndSignalNotifier.h"
-#include "ui/QtScreenInfo.h"
-#include "ui/TfmHTTPServerMain.h"
+#include "ui/frame/DialogContext.h"
+#include "ui/frame/DialogPalette.h"
+#include "ui/frame/EndSignalNotifier.h"
+#include "ui/frame/QtScreenInfo.h"
+#include "ui/server/TfmHTTPServerMain.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "app/CommandLine.h"
 #include "net/CentralSettings.h"
 #include "net/UpdateDownload.h"
-#include "ui/DialogContext.h"
-#include "ui/TfmHTTPServerMain.h"
+#include "ui/frame/DialogContext.h"
+#include "ui/server/TfmHTTPServerMain.h"
 
 namespace tavlesrv {
 

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "app/Program.h"
-#include "ui/TfmHTTPServerMain.h"
+#include "ui/server/TfmHTTPServerMain.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "tests/ui/DialogTestBench.h"
 #include "tests/ui/ModalAnswer.h"
-#include "ui/TConfigForm.h"
-#include "ui/TIPTestForm.h"
-#include "ui/TSQLform.h"
-#include "ui/TfmSetup.h"
+#include "ui/frame/TConfigForm.h"
+#include "ui/net/TIPTestForm.h"
+#include "ui/net/TSQLform.h"
+#include "ui/net/TfmSetup.h"
 
 using tavlesrv::ProgramWindows;
 using tavlesrv::TfmHTTPServerMain;

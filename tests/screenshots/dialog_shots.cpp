@@ -12,12 +12,12 @@
 #include "base/Environment.h"
 #include "settings/SettingsStore.h"
 #include "settings/StartupConfiguration.h"
-#include "ui/DialogContext.h"
-#include "ui/DialogPalette.h"
-#include "ui/QtScreenInfo.h"
-#include "ui/TConfigForm.h"
-#include "ui/TOppsettDialog.h"
-#include "ui/TSelectWindowForm.h"
+#include "ui/frame/DialogContext.h"
+#include "ui/frame/DialogPalette.h"
+#include "ui/frame/QtScreenInfo.h"
+#include "ui/frame/TConfigForm.h"
+#include "ui/frame/TOppsettDialog.h"
+#include "ui/frame/TSelectWindowForm.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "settings/SettingsStore.h"
 #include "settings/StartupConfiguration.h"
 #include "tests/support/TempDir.h"
-#include "ui/DialogContext.h"
+#include "ui/frame/DialogContext.h"
 
 namespace tavlesrv::test {
 
