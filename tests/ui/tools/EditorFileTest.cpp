@@ -1,0 +1,155 @@
+#include "ui/tools/EditorFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TempDir.h"
+
+using tavlesrv::DecodeEditorText;
+using tavlesrv::EditorEncoding;
+using tavlesrv::EditorEncodingByName;
+using tavlesrv::EditorText;
+using tavlesrv::EncodeEditorText;
+using tavlesrv::LoadEditorFile;
+using tavlesrv::SaveEditorFile;
+using tavlesrv::test::ReadFileBytes;
+using tavlesrv::test::TempDir;
+using tavlesrv::test::WriteFileBytes;
+
+namespace {
+
+std::string AllBytesButNul() {
+    std::string bytes;
+    for (int b = 1; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    return bytes;
+}
+
+// Files read and written back unedited: every byte stays, and the text is what a reader sees.
+TEST(EditorFileTest, AnUneditedFileKeepsEveryByte) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        EditorEncoding encoding;
+        const char* text;  // nullptr: not checked
+        bool crLf;
+    };
+    const Case cases[] = {
+        {"UTF-8 without mark, LF", "bl\xC3\xA5\x62\xC3\xA6r\n\xC3\xB8l\n", EditorEncoding::Utf8,
+         "blåbær\nøl\n", false},
+        {"UTF-8 with mark, CR LF", "\xEF\xBB\xBF\xC3\x86\r\nx", EditorEncoding::Utf8Bom, "Æ\nx", true},
+        {"UTF-16 LE, CR LF", std::string("\xFF\xFE\xE5\x00\r\x00\n\x00\x3D\xD8\x00\xDE", 12),
+         EditorEncoding::Utf16Le, "å\n\xF0\x9F\x98\x80", true},
+        {"UTF-16 BE, LF", std::string("\xFE\xFF\x00\xC6\x00\n\x00\x61", 8), EditorEncoding::Utf16Be,
+         "Æ\na", false},
+        {"Windows-1252", "bl\xE5\x62\xE6r \x80\r\n", EditorEncoding::Windows1252, "blåbær €\n", true},
+        {"plain ASCII", "a\nb", EditorEncoding::Windows1252, "a\nb", false},
+        {"mixed line breaks", "a\r\nb\nc\r", EditorEncoding::Windows1252, "a\r\nb\nc\r", false},
+        {"every Windows-1252 byte", AllBytesButNul(), EditorEncoding::Windows1252, nullptr, false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.folder() + "file.txt";
+        WriteFileBytes(path, c.bytes);
+        EditorText text;
+        std::string error;
+        ASSERT_TRUE(LoadEditorFile(path, text, error)) << c.name << ": " << error;
+        EXPECT_EQ(text.encoding, c.encoding) << c.name;
+        EXPECT_EQ(text.crLf, c.crLf) << c.name;
+        if (c.text) {
+            EXPECT_EQ(text.text, c.text) << c.name;
+        }
+        ASSERT_TRUE(SaveEditorFile(path, text, error)) << c.name << ": " << error;
+        EXPECT_EQ(ReadFileBytes(path), c.bytes) << c.name;
+    }
+}
+
+TEST(EditorFileTest, SaveNamesMapToTheirEncodings) {
+    struct Case {
+        const char* name;
+        const char* bytes;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"Default", "\xE5\r\n", 3},
+        {"Unicode", "\xFF\xFE\xE5\x00\r\x00\n\x00", 8},
+        {"BigEndianUnicode", "\xFE\xFF\x00\xE5\x00\r\x00\n", 8},
+        {"UTF-8", "\xC3\xA5\r\n", 4},
+        {"anything else", "\xE5\r\n", 3},
+    };
+    for (const Case& c : cases) {
+        EditorText text{"å\n", EditorEncodingByName(c.name, EditorEncoding::Windows1252), true};
+        std::string bytes, error;
+        ASSERT_TRUE(EncodeEditorText(text, bytes, error)) << c.name << ": " << error;
+        EXPECT_EQ(bytes, std::string(c.bytes, c.size)) << c.name;
+    }
+}
+
+TEST(EditorFileTest, TextTheEncodingCannotHoldIsRefusedWithItsLine) {
+    TempDir dir;
+    const std::string path = dir.folder() + "old.txt";
+    WriteFileBytes(path, "old\n");
+    struct Case {
+        EditorEncoding encoding;
+        const char* text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {EditorEncoding::Windows1252, "ok\nåæø\nčapek\n", "Line 3 "},
+        {EditorEncoding::Ascii, "ok\nå", "Line 2 "},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(SaveEditorFile(path, EditorText{c.text, c.encoding, false}, error));
+        EXPECT_EQ(error.rfind(c.line, 0), 0u) << error;
+        EXPECT_EQ(ReadFileBytes(path), "old\n");
+    }
+}
+
+TEST(EditorFileTest, AFailedSaveKeepsTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.folder() + "old.txt";
+    WriteFileBytes(path, "old\n");
+    std::string error;
+    // A folder in the way of the target, and a folder that does not exist.
+    std::filesystem::create_directory(dir.path() / "folder");
+    EXPECT_FALSE(SaveEditorFile(dir.folder() + "folder", EditorText{"new\n"}, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "folder"));
+    error.clear();
+    EXPECT_FALSE(SaveEditorFile(dir.folder() + "missing/new.txt", EditorText{"new\n"}, error));
+    EXPECT_NE(error.find("missing/new.txt"), std::string::npos) << error;
+    EXPECT_EQ(ReadFileBytes(path), "old\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+TEST(EditorFileTest, BinaryAndMissingFilesAreRefusedAndTheOldTextStays) {
+    TempDir dir;
+    WriteFileBytes(dir.path() / "binary.bin", std::string("PK\x03\x04\x00\x00", 6));
+    WriteFileBytes(dir.path() / "nul16.txt", std::string("\xFF\xFE\x61\x00\x00\x00", 6));
+    EditorText text{"kept", EditorEncoding::Utf8, true};
+    for (const char* name : {"binary.bin", "nul16.txt", "missing.txt"}) {
+        std::string error;
+        EXPECT_FALSE(LoadEditorFile(dir.folder() + name, text, error)) << name;
+        EXPECT_NE(error.find(name), std::string::npos) << error;
+        EXPECT_EQ(text.text, "kept");
+        EXPECT_EQ(text.encoding, EditorEncoding::Utf8);
+    }
+}
+
+TEST(EditorFileTest, InvalidUtf8IsWindows1252AndAnEmptyFileIsToo) {
+    EditorText text;
+    std::string error;
+    ASSERT_TRUE(DecodeEditorText("\xC3\xA5 and \xE5", text, error));
+    EXPECT_EQ(text.encoding, EditorEncoding::Windows1252);
+    EXPECT_EQ(text.text, "Ã¥ and å");
+    ASSERT_TRUE(DecodeEditorText("", text, error));
+    EXPECT_EQ(text.encoding, EditorEncoding::Windows1252);
+    EXPECT_EQ(text.text, "");
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+#include "ui/tools/EditorFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "base/FileIO.h"
+#include "base/TextCodec.h"
+
+namespace tavlesrv {
+
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+
+bool IsValidUtf8(std::string_view bytes, bool& hasNonAscii) {
+    hasNonAscii = false;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        char32_t codePoint = 0;
+        std::size_t length = DecodeUtf8Sequence(bytes, pos, codePoint);
+        if (length == 0)
+            return false;
+        hasNonAscii = true;
+        pos += length;
+    }
+    return true;
+}
+
+void AppendUtf16(std::string& out, char32_t c, bool bigEndian) {
+    auto unit = [&](unsigned u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        if (bigEndian) {
+            out += hi;
+            out += lo;
+        } else {
+            out += lo;
+            out += hi;
+        }
+    };
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        unit(0xD800 + static_cast<unsigned>(c >> 10));
+        unit(0xDC00 + static_cast<unsigned>(c & 0x3FF));
+    } else {
+        unit(static_cast<unsigned>(c));
+    }
+}
+
+std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    out.reserve(bytes.size());
+    auto unitAt = [&](std::size_t i) {
+        const unsigned a = static_cast<unsigned char>(bytes[i]);
+        const unsigned b = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? (a << 8) | b : (b << 8) | a;
+    };
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        char32_t c = unitAt(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
+            const unsigned low = unitAt(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            } else {
+                c = 0xFFFD;
+            }
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        appendUtf8(out, c);
+    }
+    if (bytes.size() % 2 != 0)
+        appendUtf8(out, 0xFFFD);
+    return out;
+}
+
+// "\r\n" -> "\n" only when every line break of the file is CR LF, so a file with mixed
+// breaks keeps each as it was.
+void TakeLineBreaks(std::string& text, bool& crLf) {
+    std::size_t lf = 0, crLfCount = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') {
+            ++lf;
+            if (i > 0 && text[i - 1] == '\r')
+                ++crLfCount;
+        }
+    crLf = lf > 0 && lf == crLfCount;
+    if (!crLf)
+        return;
+    std::string out;
+    out.reserve(text.size() - crLfCount);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out += text[i];
+    text.swap(out);
+}
+
+std::string LineMessage(std::string_view text, std::size_t at, std::string_view encodingName) {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < at; ++i)
+        if (text[i] == '\n')
+            ++line;
+    return "Line " + std::to_string(line) + " holds a character that " + std::string(encodingName) +
+           " cannot hold; nothing was saved.";
+}
+
+}  // namespace
+
+EditorEncoding DetectEditorEncoding(std::string_view bytes) {
+    if (bytes.starts_with(kUtf8Mark))
+        return EditorEncoding::Utf8Bom;
+    if (bytes.starts_with(kUtf16LeMark))
+        return EditorEncoding::Utf16Le;
+    if (bytes.starts_with(kUtf16BeMark))
+        return EditorEncoding::Utf16Be;
+    bool hasNonAscii = false;
+    return IsValidUtf8(bytes, hasNonAscii) && hasNonAscii ? EditorEncoding::Utf8
+                                                          : EditorEncoding::Windows1252;
+}
+
+bool DecodeEditorText(std::string_view bytes, EditorText& out, std::string& error) {
+    EditorText read;
+    read.encoding = DetectEditorEncoding(bytes);
+    switch (read.encoding) {
+    case EditorEncoding::Utf8Bom: read.text.assign(bytes.substr(kUtf8Mark.size())); break;
+    case EditorEncoding::Utf8: read.text.assign(bytes); break;
+    case EditorEncoding::Utf16Le: read.text = DecodeUtf16(bytes.substr(2), false); break;
+    case EditorEncoding::Utf16Be: read.text = DecodeUtf16(bytes.substr(2), true); break;
+    case EditorEncoding::Windows1252:
+    case EditorEncoding::Ascii: read.text = cp1252ToUtf8(bytes); break;
+    }
+    if (read.text.find('\0') != std::string::npos) {
+        error = "This is not a text file (it holds NUL characters); it was not opened.";
+        return false;
+    }
+    TakeLineBreaks(read.text, read.crLf);
+    out = std::move(read);
+    return true;
+}
+
+bool EncodeEditorText(const EditorText& text, std::string& bytes, std::string& error) {
+    std::string out;
+    out.reserve(text.text.size() + text.text.size() / 8 + 4);
+    const bool utf16 = text.encoding == EditorEncoding::Utf16Le || text.encoding == EditorEncoding::Utf16Be;
+    const bool bigEndian = text.encoding == EditorEncoding::Utf16Be;
+    if (text.encoding == EditorEncoding::Utf8Bom)
+        out += kUtf8Mark;
+    else if (utf16)
+        out += bigEndian ? kUtf16BeMark : kUtf16LeMark;
+    const std::string_view source = text.text;
+    for (std::size_t pos = 0; pos < source.size();) {
+        char32_t c = static_cast<unsigned char>(source[pos]);
+        std::size_t length = 1;
+        if (c >= 0x80) {
+            length = DecodeUtf8Sequence(source, pos, c);
+            if (length == 0) {  // not from this program's own decoding; keep the byte's letter
+                c = cp1252ToCodePoint(static_cast<unsigned char>(source[pos]));
+                length = 1;
+            }
+        }
+        if (c == '\n' && text.crLf) {
+            if (utf16)
+                AppendUtf16(out, '\r', bigEndian);
+            else
+                out += '\r';
+        }
+        switch (text.encoding) {
+        case EditorEncoding::Utf8:
+        case EditorEncoding::Utf8Bom: appendUtf8(out, c); break;
+        case EditorEncoding::Utf16Le:
+        case EditorEncoding::Utf16Be: AppendUtf16(out, c, bigEndian); break;
+        case EditorEncoding::Ascii:
+            if (c >= 0x80) {
+                error = LineMessage(source, pos, "ASCII");
+                return false;
+            }
+            out += static_cast<char>(c);
+            break;
+        case EditorEncoding::Windows1252: {
+            const int byte = codePointToCp1252(c);
+            if (byte < 0) {
+                error = LineMessage(source, pos, "Windows-1252");
+                return false;
+            }
+            out += static_cast<char>(byte);
+            break;
+        }
+        }
+        pos += length;
+    }
+    bytes.swap(out);
+    return true;
+}
+
+EditorEncoding EditorEncodingByName(std::string_view name, EditorEncoding current) {
+    if (name == "Default")
+        return current;
+    if (name == "ASCII")
+        return EditorEncoding::Ascii;
+    if (name == "BigEndianUnicode")
+        return EditorEncoding::Utf16Be;
+    if (name == "Unicode")
+        return EditorEncoding::Utf16Le;
+    if (name == "UTF-8")
+        return EditorEncoding::Utf8;
+    return EditorEncoding::Windows1252;
+}
+
+bool LoadEditorFile(const std::string& path, EditorText& out, std::string& error) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<unsigned long long>(info.st_size) > kEditorMaxFileBytes) {
+        error = "The file " + path + " is too large for the editor (" +
+                std::to_string(info.st_size >> 20) + " MB); it was not opened.";
+        return false;
+    }
+    std::string bytes;
+    if (std::error_code ec = ReadWholeFile(path, bytes)) {
+        error = "Could not open " + path + ": " + ec.message();
+        return false;
+    }
+    std::string why;
+    if (!DecodeEditorText(bytes, out, why)) {
+        error = path + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+bool SaveEditorFile(const std::string& path, const EditorText& text, std::string& error) {
+    std::string bytes;
+    if (!EncodeEditorText(text, bytes, error))
+        return false;
+    if (std::error_code ec = WriteFileAtomically(path, bytes)) {
+        error = "Could not save " + path + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tavlesrv
