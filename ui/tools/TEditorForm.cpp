@@ -1,0 +1,258 @@
+#include "ui/tools/TEditorForm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "ui/frame/QuestionDialogs.h"
+
+namespace tavlesrv {
+
+namespace {
+
+QString& EditorFileValue() {
+    static QString file = QStringLiteral("nyfil.txt");
+    return file;
+}
+
+}  // namespace
+
+QString TEditorForm::EditorFile() { return EditorFileValue(); }
+void TEditorForm::SetEditorFile(const QString& file) { EditorFileValue() = file; }
+
+TEditorForm::TEditorForm(const DialogContext& context, QWidget* parent)
+    : TDialogSizeableForm("EditorForm", context, QSize(kDesignWidth, kDesignHeight), parent) {
+    BuildEditorLayout();
+    BuildContextMenu();
+}
+
+void TEditorForm::BuildEditorLayout() {
+    CloseImage()->hide();
+    SetupImage()->hide();
+    WhiteMenuImage()->show();
+
+    m_countLine = new QLabel(Headerpanel());
+    m_countLine->setObjectName("CountLine");
+    m_countLine->setFixedWidth(270);
+    m_countLine->setStyleSheet("background: #FFFBF0; font-weight: bold;");
+    m_countLine->hide();
+    m_headerLayout->addWidget(m_countLine);
+
+    auto* row = new QHBoxLayout(ClientArea());
+    row->setContentsMargins(0, 0, 0, 0);
+    m_trackBar1 = new QSlider(Qt::Vertical, ClientArea());
+    m_trackBar1->setObjectName("TrackBar1");
+    m_trackBar1->setFixedWidth(21);
+    m_trackBar1->setRange(0, 255);
+    m_trackBar1->setPageStep(16);
+    m_trackBar1->setValue(255);
+    connect(m_trackBar1, &QSlider::valueChanged, this,
+            [this](int value) { setWindowOpacity(value / 255.0); });
+    row->addWidget(m_trackBar1);
+
+    m_splitter = new QSplitter(Qt::Horizontal, ClientArea());
+    m_memo1 = new QPlainTextEdit(m_splitter);
+    m_memo1->setObjectName("Memo1");
+    m_memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont font(QStringLiteral("Segoe UI Light"));
+    font.setPixelSize(16);
+    m_memo1->setFont(font);
+    m_memo2 = new QPlainTextEdit(m_splitter);
+    m_memo2->setObjectName("Memo2");
+    m_memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_memo2->hide();
+    m_splitter->setSizes({kDesignWidth - 486, 486});
+    row->addWidget(m_splitter, 1);
+}
+
+QAction* TEditorForm::AddCommand(const QString& caption, const QKeySequence& shortcut,
+                                 void (TEditorForm::*slot)()) {
+    QAction* action = m_contextMenu->addAction(caption);
+    action->setShortcut(shortcut);
+    // The shortcuts work wherever the focus is in the window, not only while the menu is open.
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+    return action;
+}
+
+QAction* TEditorForm::AddLineCommand(const QString& caption, LineCommand command) {
+    QAction* action = m_contextMenu->addAction(caption);
+    connect(action, &QAction::triggered, this, [this, command] { RunLineCommand(command); });
+    return action;
+}
+
+void TEditorForm::BuildContextMenu() {
+    m_contextMenu = new QMenu(this);
+    m_contextMenu->setObjectName("PopupMenu1");
+    AddCommand(QStringLiteral("Søk"), QKeySequence(Qt::CTRL | Qt::Key_F), &TEditorForm::Search);
+    AddCommand(QStringLiteral("Finn neste"), QKeySequence(Qt::Key_F3), &TEditorForm::FindNext);
+    AddLineCommand(QStringLiteral("Bryt XML-linjer"), LineCommand::BreakXmlLines);
+    AddLineCommand(QStringLiteral("Sorter linjer"), LineCommand::SortLines);
+    AddCommand(QStringLiteral("Fjern semikolon ..."), {}, &TEditorForm::RemoveSemicolon);
+    AddLineCommand(QStringLiteral("Gjer alle teikn STORE"), LineCommand::UpperCase);
+    AddLineCommand(QStringLiteral("Gjer alle teink små"), LineCommand::LowerCase);
+    AddLineCommand(QStringLiteral("Gjer fyrste teikn Stor"), LineCommand::CapitaliseWords);
+    AddLineCommand(QStringLiteral("Fjern blanke linjeendingar"), LineCommand::TrimLineEnds);
+    AddLineCommand(QStringLiteral("Fjern blanke i starten av linja"), LineCommand::TrimBothEnds);
+    AddLineCommand(QStringLiteral("Fjern dobbel blanke"), LineCommand::CollapseBlanks);
+    AddLineCommand(QStringLiteral("Fjern tabulatormerke #9"), LineCommand::TabsToBlanks);
+    AddLineCommand(QStringLiteral("Fiks DOS/Windows ÆØÅ"), LineCommand::FixDosLetters);
+    AddLineCommand(QStringLiteral("Fiks Apple ÆØÅ"), LineCommand::FixAppleLetters);
+    AddLineCommand(QStringLiteral("Fiks \"Quoted\" ÆØÅ"), LineCommand::FixQuotedLetters);
+    AddCommand(QStringLiteral("Vis/skjul andre vindu"), {}, &TEditorForm::ToggleSecondMemo);
+    for (QPlainTextEdit* memo : {m_memo1, m_memo2}) {
+        memo->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(memo, &QWidget::customContextMenuRequested, this,
+                [this, memo](const QPoint& at) { m_contextMenu->popup(memo->mapToGlobal(at)); });
+    }
+}
+
+void TEditorForm::showEvent(QShowEvent* event) {
+    TDialogSizeableForm::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_lastFindIndex = 0;
+    m_lastFindStr.clear();
+    const QString stored = QString::fromStdString(m_context.settings.GetSetting("EditorFileName"));
+    if (!stored.isEmpty() && EditorFile().isEmpty())
+        SetEditorFile(stored);
+    if (QFileInfo::exists(EditorFile())) {
+        OpenFile(EditorFile());
+    } else {
+        m_memo1->clear();
+        m_file = EditorText{};
+        SetHeaderText(EditorFile());
+    }
+}
+
+void TEditorForm::closeEvent(QCloseEvent* event) {
+    // A failed save keeps the window open, so no text is lost.
+    if (AskYesNo(m_context, "Do you want to save the file " + EditorFile() + "?", true) &&
+        !SaveFile(EditorFile())) {
+        event->ignore();
+        return;
+    }
+    TDialogSizeableForm::closeEvent(event);
+    m_context.settings.PutSetting("EditorFileName", EditorFile().toStdString());
+}
+
+bool TEditorForm::OpenFile(const QString& path) {
+    EditorText loaded;
+    std::string error;
+    if (!LoadEditorFile(path.toStdString(), loaded, error)) {
+        ShowError(QString::fromStdString(error));
+        return false;
+    }
+    SetEditorFile(path);
+    m_memo1->setPlainText(QString::fromStdString(loaded.text));
+    loaded.text.clear();
+    m_file = std::move(loaded);
+    SetHeaderText(EditorFile());
+    return true;
+}
+
+bool TEditorForm::SaveFile(const QString& path, const QString& encodingName) {
+    EditorText text{m_memo1->toPlainText().toStdString(),
+                    EditorEncodingByName(encodingName.toStdString(), m_file.encoding), m_file.crLf};
+    std::string error;
+    if (!SaveEditorFile(path.toStdString(), text, error)) {
+        ShowError(QString::fromStdString(error));
+        return false;
+    }
+    m_file.encoding = text.encoding;
+    SetEditorFile(path);
+    SetHeaderText(EditorFile() + "(saved)");
+    return true;
+}
+
+void TEditorForm::ReplaceText(const QString& text) {
+    // One edit block: the whole command is one undo step and one layout pass.
+    QTextCursor cursor(m_memo1->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+}
+
+void TEditorForm::RunLineCommand(LineCommand command) {
+    const std::string before = m_memo1->toPlainText().toStdString();
+    if (command == LineCommand::BreakXmlLines) {
+        m_countLine->setText(QString::number(CountXmlBreaks(before)) + " lines inserted on " +
+                             QString::number(m_memo1->blockCount()) + " lines");
+        m_countLine->show();
+    }
+    const std::string after = ApplyLineCommand(command, before);
+    if (after != before)
+        ReplaceText(QString::fromStdString(after));
+    m_countLine->hide();
+}
+
+bool TEditorForm::FindFrom(int firstLine, const QString& text) {
+    const QString wanted = text.toUpper();
+    for (QTextBlock block = m_memo1->document()->findBlockByNumber(firstLine); block.isValid();
+         block = block.next()) {
+        if (!block.text().toUpper().contains(wanted))
+            continue;
+        QTextCursor cursor(block);
+        m_memo1->setTextCursor(cursor);
+        m_memo1->ensureCursorVisible();
+        m_lastFindIndex = block.blockNumber();
+        return true;
+    }
+    return false;
+}
+
+void TEditorForm::SearchFor(const QString& text) {
+    m_lastFindIndex = 0;
+    if (text.isEmpty())
+        return;
+    if (FindFrom(0, text))
+        m_lastFindStr = text;
+}
+
+void TEditorForm::Search() { SearchFor(AskInput(m_context, QStringLiteral("Search for:"))); }
+
+void TEditorForm::FindNext() {
+    if (m_lastFindStr.isEmpty())
+        return;
+    // After the last hit the next use starts again at the first line.
+    if (!FindFrom(m_lastFindIndex + 1, m_lastFindStr))
+        m_lastFindIndex = -1;
+}
+
+void TEditorForm::RemoveSemicolon() {
+    const QString answer = AskInput(m_context, QStringLiteral("Remove semicolon number:"));
+    if (answer.isEmpty() || !LastInputNumeric())
+        return;
+    for (QChar c : answer)
+        if (!c.isDigit() && c != ',' && c != '.')
+            return;
+    bool whole = false;
+    const uint n = answer.toUInt(&whole);
+    if (!whole) {
+        ShowError("'" + answer + "' is not a valid integer value");
+        return;
+    }
+    std::string text = m_memo1->toPlainText().toStdString();
+    if (BlankNthSemicolon(text, n) == 0) {
+        ShowMessage("No line has semicolon number " + answer + "; nothing was changed.");
+        return;
+    }
+    ReplaceText(QString::fromStdString(text));
+}
+
+void TEditorForm::ToggleSecondMemo() { m_memo2->setVisible(!m_memo2->isVisible()); }
+
+int TEditorForm::CurrentLine() const { return m_memo1->textCursor().blockNumber(); }
+
+}  // namespace tavlesrv

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+
+#include "ui/frame/TDialogSizeableForm.h"
+#include "ui/tools/EditorFile.h"
+#include "ui/tools/EditorLineCommands.h"
+
+class QAction;
+class QMenu;
+class QPlainTextEdit;
+class QSlider;
+class QSplitter;
+
+namespace tavlesrv {
+
+// The plain-text editor: the text, a second text area beside it, an opacity slider and a
+// context menu of line clean-up commands for data files from other systems.
+class TEditorForm : public TDialogSizeableForm {
+    Q_OBJECT
+
+public:
+    static constexpr int kDesignWidth = 1444;
+    static constexpr int kDesignHeight = 933;
+
+    explicit TEditorForm(const DialogContext& context, QWidget* parent = nullptr);
+
+    // The file being edited, for the whole process ("nyfil.txt" at start).
+    static QString EditorFile();
+    static void SetEditorFile(const QString& file);
+
+    // Loads a file into the text; on failure an error box, and the old text stays.
+    bool OpenFile(const QString& path);
+    // Saves the text under path in the encoding the save dialog names ("Default": as read),
+    // then path is the editor's file and the header says "(saved)". On failure an error box,
+    // and the text and the old file stay.
+    bool SaveFile(const QString& path, const QString& encodingName = QStringLiteral("Default"));
+
+    // The context menu's commands.
+    void RunLineCommand(LineCommand command);
+    void Search();
+    void FindNext();
+    void RemoveSemicolon();
+    void ToggleSecondMemo();
+    // The search without its question: the first line that holds text, case ignored.
+    void SearchFor(const QString& text);
+
+    int LastFindIndex() const { return m_lastFindIndex; }
+    QString LastFindStr() const { return m_lastFindStr; }
+    // The line the caret is on (0 = the first).
+    int CurrentLine() const;
+
+    QPlainTextEdit* Memo1() const { return m_memo1; }
+    QPlainTextEdit* Memo2() const { return m_memo2; }
+    QSlider* TrackBar1() const { return m_trackBar1; }
+    QLabel* CountLine() const { return m_countLine; }
+    QMenu* ContextMenu() const { return m_contextMenu; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildEditorLayout();
+    void BuildContextMenu();
+    QAction* AddCommand(const QString& caption, const QKeySequence& shortcut,
+                        void (TEditorForm::*slot)());
+    QAction* AddLineCommand(const QString& caption, LineCommand command);
+    void ReplaceText(const QString& text);
+    bool FindFrom(int firstLine, const QString& text);
+
+    QPlainTextEdit* m_memo1 = nullptr;
+    QPlainTextEdit* m_memo2 = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QSlider* m_trackBar1 = nullptr;
+    QLabel* m_countLine = nullptr;
+    QMenu* m_contextMenu = nullptr;
+
+    EditorText m_file;  // how the loaded file was encoded; its text lives in Memo1
+    int m_lastFindIndex = 0;
+    QString m_lastFindStr;
+};
+
+}  // namespace tavlesrv
