@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QTextDocument>
 
 #include "ui/frame/QuestionDialogs.h"
+#include "ui/tools/TMenuPanelForm.h"
 
 namespace tavlesrv {
 
@@ -30,7 +32,11 @@ QString TEditorForm::EditorFile() { return EditorFileValue(); }
 void TEditorForm::SetEditorFile(const QString& file) { EditorFileValue() = file; }
 
 TEditorForm::TEditorForm(const DialogContext& context, QWidget* parent)
-    : TDialogSizeableForm("EditorForm", context, QSize(kDesignWidth, kDesignHeight), parent) {
+    : TEditorForm(context, Options{}, parent) {}
+
+TEditorForm::TEditorForm(const DialogContext& context, Options options, QWidget* parent)
+    : TDialogSizeableForm("EditorForm", context, QSize(kDesignWidth, kDesignHeight), parent),
+      m_options(std::move(options)) {
     BuildEditorLayout();
     BuildContextMenu();
 }
@@ -252,6 +258,52 @@ void TEditorForm::RemoveSemicolon() {
 }
 
 void TEditorForm::ToggleSecondMemo() { m_memo2->setVisible(!m_memo2->isVisible()); }
+
+void TEditorForm::WhiteMenuImageClick() {
+    TDialogSizeableForm::WhiteMenuImageClick();
+    OpenMenu();
+}
+
+void TEditorForm::OpenMenu() {
+    if (!m_options.menu)
+        return;
+    // Print and the on-screen keyboard join these codes once the editor has them.
+    RunMenuCode(m_options.menu->ShowMenuPanel(0, 0, QStringLiteral("Editor"),
+                                              QStringLiteral("116-134"), this));
+}
+
+void TEditorForm::RunMenuCode(int code) {
+    if (code == 9) {
+        close();
+    } else if (code == 116) {
+        QString name = EditorFile();
+        QString encoding = QStringLiteral("Default");
+        const bool chosen = m_options.saveDialog ? m_options.saveDialog(name, encoding) : [&] {
+            QFileDialog dialog(this, QStringLiteral("Save to Disk"), EditorFile());
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.selectFile(EditorFile());
+            const QStringList encodings = {"Default", "UTF-8", "Unicode", "BigEndianUnicode", "ASCII"};
+            QStringList filters;
+            for (const QString& e : encodings)
+                filters << e + " (*)";
+            dialog.setNameFilters(filters);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return false;
+            name = dialog.selectedFiles().first();
+            encoding = dialog.selectedNameFilter().section(' ', 0, 0);
+            return true;
+        }();
+        if (chosen)
+            SaveFile(name, encoding);
+    } else if (code == 134) {
+        const QString name = m_options.openDialog
+                                 ? m_options.openDialog(EditorFile())
+                                 : QFileDialog::getOpenFileName(this, QStringLiteral("Open File"),
+                                                                EditorFile());
+        if (!name.isEmpty())
+            OpenFile(name);
+    }
+}
 
 int TEditorForm::CurrentLine() const { return m_memo1->textCursor().blockNumber(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "ui/frame/TDialogSizeableForm.h"
 #include "ui/tools/EditorFile.h"
@@ -14,6 +15,8 @@ class QSplitter;
 
 namespace tavlesrv {
 
+class TMenuPanelForm;
+
 // The plain-text editor: the text, a second text area beside it, an opacity slider and a
 // context menu of line clean-up commands for data files from other systems.
 class TEditorForm : public TDialogSizeableForm {
@@ -23,7 +26,22 @@ public:
     static constexpr int kDesignWidth = 1444;
     static constexpr int kDesignHeight = 933;
 
+    struct Options {
+        // The program's menu panel, opened by the menu picture; null: the picture does nothing.
+        TMenuPanelForm* menu = nullptr;
+        // The open dialog: the chosen file, empty when cancelled; null: QFileDialog.
+        std::function<QString(const QString& current)> openDialog;
+        // The save dialog, preset to the current file: false when cancelled, else the name and
+        // the encoding name chosen; null: QFileDialog with the encodings as its filters.
+        std::function<bool(QString& name, QString& encoding)> saveDialog;
+    };
+
     explicit TEditorForm(const DialogContext& context, QWidget* parent = nullptr);
+    TEditorForm(const DialogContext& context, Options options, QWidget* parent = nullptr);
+
+    // The menu picture's menu ("Editor"; save and open) and what its chosen code does.
+    void OpenMenu();
+    void RunMenuCode(int code);
 
     // The file being edited, for the whole process ("nyfil.txt" at start).
     static QString EditorFile();
@@ -59,6 +77,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void WhiteMenuImageClick() override;
 
 private:
     void BuildEditorLayout();
@@ -69,6 +88,7 @@ private:
     void ReplaceText(const QString& text);
     bool FindFrom(int firstLine, const QString& text);
 
+    Options m_options;
     QPlainTextEdit* m_memo1 = nullptr;
     QPlainTextEdit* m_memo2 = nullptr;
     QSplitter* m_splitter = nullptr;

@@ -11,9 +11,11 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/DialogTestBench.h"
 #include "tests/ui/ModalAnswer.h"
+#include "ui/tools/TMenuPanelForm.h"
 
 using tavlesrv::LineCommand;
 using tavlesrv::TEditorForm;
+using tavlesrv::TMenuPanelForm;
 using tavlesrv::test::ClickWhenShown;
 using tavlesrv::test::DialogTestBench;
 using tavlesrv::test::ReadFileBytes;
@@ -137,6 +139,41 @@ private slots:
 
         ClickWhenShown("JaNeiForm", "NeiKnapp");
         QVERIFY(m_form->close());
+    }
+
+    void TheMenuPictureSavesAndOpens() {
+        TMenuPanelForm menu(m_bench->Context());
+        TEditorForm::Options options;
+        options.menu = &menu;
+        const QString saved = QString::fromStdString(m_bench->dir.folder() + "utf16.txt");
+        options.saveDialog = [&](QString& name, QString& encoding) {
+            name = saved;
+            encoding = "Unicode";
+            return true;
+        };
+        options.openDialog = [&](const QString&) { return m_file; };
+        TEditorForm form(m_bench->Context(), std::move(options));
+        form.show();
+        form.Memo1()->setPlainText("å");
+        QStringList rows;
+        auto click = [&](const QString& caption) {
+            QTimer::singleShot(0, &menu, [&menu, &rows, caption] {
+                rows = menu.VisibleCaptions();
+                QTest::mouseClick(menu.RowOf(caption)->findChild<QLabel*>("Caption"), Qt::LeftButton);
+            });
+        };
+        click("Save to Disk");
+        form.OpenMenu();
+        QCOMPARE(rows, (QStringList{"Save to Disk", "Open File", "Close"}));
+        QCOMPARE(ReadFileBytes(saved.toStdString()), std::string("\xFF\xFE\xE5\x00", 4));
+        QCOMPARE(TEditorForm::EditorFile(), saved);
+        click("Open File");
+        form.OpenMenu();
+        QCOMPARE(TEditorForm::EditorFile(), m_file);
+        QVERIFY(form.Memo1()->toPlainText().startsWith("Blåbær\n"));
+        ClickWhenShown("JaNeiForm", "NeiKnapp");
+        form.RunMenuCode(9);
+        QVERIFY(!form.isVisible());
     }
 
 private:
