@@ -36,6 +36,8 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
             if (argument == "--window") {
                 options.windowGiven = true;
                 if (hasValue) options.windowName = arguments[i + 1];
+                if (i + 2 < arguments.size() && arguments[i + 2].rfind('-', 0) != 0)
+                    options.windowArgument = arguments[i + 2];
             }
             if (argument == "--client-certificate") {
                 options.clientCertificateGiven = true;

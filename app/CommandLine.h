@@ -22,6 +22,8 @@ struct ProgramOptions {
     // --window NAME: that tool window instead of the server window's normal start.
     std::string windowName;
     bool windowGiven = false;
+    // The argument after the name when it is no option (--window editor FILE).
+    std::string windowArgument;
     // Arguments that look like options but are none of ours; named on standard error and
     // otherwise ignored, as every argument the program does not know always was.
     std::vector<std::string> unknown;

@@ -244,7 +244,8 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
         if (programOptions.windowGiven) {
             // The tool window in place of the server window: the listener stays off, and
             // closing the tool window ends the program.
-            QWidget* tool = windows.OpenToolWindow(programOptions.windowName);
+            QWidget* tool = windows.OpenToolWindow(programOptions.windowName,
+                                                   programOptions.windowArgument);
             tool->setAttribute(Qt::WA_QuitOnClose, true);
         } else {
             window.show();

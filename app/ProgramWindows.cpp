@@ -1,6 +1,7 @@
 #include "app/ProgramWindows.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <functional>
 #include <utility>
 
@@ -11,18 +12,20 @@
 #include "ui/frame/TConfigForm.h"
 #include "ui/frame/TDialogForm.h"
 #include "ui/frame/TDialogSizeableForm.h"
-#include "ui/net/TFTPform.h"
-#include "ui/net/THttpDownloadForm.h"
-#include "ui/net/TIPTestForm.h"
 #include "ui/frame/TInputForm.h"
 #include "ui/frame/TJaNeiForm.h"
 #include "ui/frame/TOppsettDialog.h"
-#include "ui/print/TPrintForm.h"
-#include "ui/print/TPrintSetupForm.h"
-#include "ui/net/TSQLform.h"
 #include "ui/frame/TSelectWindowForm.h"
+#include "ui/net/TFTPform.h"
+#include "ui/net/THttpDownloadForm.h"
+#include "ui/net/TIPTestForm.h"
+#include "ui/net/TSQLform.h"
 #include "ui/net/TServerOppsettForm.h"
 #include "ui/net/TfmSetup.h"
+#include "ui/print/TPrintForm.h"
+#include "ui/print/TPrintSetupForm.h"
+#include "ui/tools/TEditorForm.h"
+#include "ui/tools/TMenuPanelForm.h"
 
 namespace tavlesrv {
 
@@ -82,6 +85,12 @@ ProgramWindows::ProgramWindows(const DialogContext& programContext,
     m_dialogForm = Hidden(std::make_unique<TDialogForm>("DialogForm", context));
     m_dialogSizeableForm =
         Hidden(std::make_unique<TDialogSizeableForm>("DialogSizeableForm", context));
+    TMenuPanelForm::Hooks menuHooks;
+    menuHooks.printSetup = [this] { m_printSetupForm->show(); };
+    m_menuPanelForm = Hidden(std::make_unique<TMenuPanelForm>(context, std::move(menuHooks)));
+    TEditorForm::Options editor;
+    editor.menu = m_menuPanelForm.get();
+    m_editorForm = Hidden(std::make_unique<TEditorForm>(context, std::move(editor)));
     TPrintSetupForm::Options printSetup;
     printSetup.printForm = [this] { return m_printForm.get(); };
     printSetup.logoFile = logoFile;
@@ -154,6 +163,22 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
              return w.m_serverOppsettForm.get();
          }},
         {{"position", "the window position picker"}, Shown(&ProgramWindows::m_selectWindowForm)},
+        {{"editor", "the text editor; FILE after the name opens that file"},
+         [](ProgramWindows& w) -> QWidget* {
+             if (!w.m_toolArgument.empty())
+                 TEditorForm::SetEditorFile(QString::fromStdString(w.m_toolArgument));
+             w.m_editorForm->show();
+             return w.m_editorForm.get();
+         }},
+        {{"menu", "the menu panel over an empty editor"},
+         [](ProgramWindows& w) -> QWidget* {
+             TEditorForm* editor = w.m_editorForm.get();
+             TEditorForm::SetEditorFile(QString());
+             editor->show();
+             // Once the editor is up, as its menu picture would.
+             QTimer::singleShot(0, editor, [editor] { editor->OpenMenu(); });
+             return editor;
+         }},
     };
     return windows;
 }
@@ -169,7 +194,8 @@ std::vector<ToolWindowName> ProgramWindows::ToolWindowNames() {
     return names;
 }
 
-QWidget* ProgramWindows::OpenToolWindow(const std::string& name) {
+QWidget* ProgramWindows::OpenToolWindow(const std::string& name, const std::string& argument) {
+    m_toolArgument = argument;
     for (const ToolWindow& window : ToolWindows())
         if (EqualsIgnoreCase(window.name.name, name)) return window.open(*this);
     return nullptr;
@@ -186,6 +212,8 @@ ProgramWindows::~ProgramWindows() {
     m_printForm.reset();
     m_jaNeiForm.reset();
     m_printSetupForm.reset();
+    m_editorForm.reset();
+    m_menuPanelForm.reset();
     m_dialogSizeableForm.reset();
     m_dialogForm.reset();
     m_oppsettDialog.reset();

@@ -22,6 +22,8 @@ class TServerOppsettForm;
 class TfmSetup;
 class TDialogForm;
 class TDialogSizeableForm;
+class TEditorForm;
+class TMenuPanelForm;
 class TInputForm;
 class TJaNeiForm;
 class TOppsettDialog;
@@ -53,8 +55,8 @@ public:
     // The tool windows --window can show, in the package's order.
     static std::vector<ToolWindowName> ToolWindowNames();
     // Shows the tool window of that name (letter case ignored) and returns it; null when no
-    // window has that name.
-    QWidget* OpenToolWindow(const std::string& name);
+    // window has that name. argument: what followed the name (the editor's file).
+    QWidget* OpenToolWindow(const std::string& name, const std::string& argument = {});
 
 private:
     struct ToolWindow;
@@ -70,6 +72,8 @@ private:
     std::unique_ptr<TOppsettDialog> m_oppsettDialog;
     std::unique_ptr<TDialogForm> m_dialogForm;
     std::unique_ptr<TDialogSizeableForm> m_dialogSizeableForm;
+    std::unique_ptr<TMenuPanelForm> m_menuPanelForm;
+    std::unique_ptr<TEditorForm> m_editorForm;
     std::unique_ptr<TPrintSetupForm> m_printSetupForm;
     std::unique_ptr<TJaNeiForm> m_jaNeiForm;
     std::unique_ptr<TPrintForm> m_printForm;
@@ -87,6 +91,7 @@ private:
     std::unique_ptr<UpdateDownloader> m_updateDownloader;
     DialogContext m_context;
     CentralContext m_central;
+    std::string m_toolArgument;
 };
 
 }  // namespace tavlesrv

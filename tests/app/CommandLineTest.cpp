@@ -56,6 +56,23 @@ TEST(CommandLineTest, ReadsOurOptionsAndNamesOnlyForeignOnes) {
     }
 }
 
+TEST(CommandLineTest, TakesTheArgumentAfterTheWindowName) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string argument;
+    } cases[] = {
+        {{"--window", "editor", "/tmp/brev.txt"}, "/tmp/brev.txt"},
+        {{"--window", "editor", "--debug", "x"}, ""},
+        {{"--window", "menu"}, ""},
+        {{"--window"}, ""},
+    };
+    for (const auto& c : cases) {
+        const ProgramOptions options = ParseProgramOptions(c.arguments);
+        EXPECT_EQ(options.windowArgument, c.argument) << c.arguments.size();
+        EXPECT_TRUE(options.unknown.empty());
+    }
+}
+
 TEST(CommandLineTest, ReadsTheCertificateOptionsAndTheirNames) {
     struct Case {
         std::vector<std::string> arguments;

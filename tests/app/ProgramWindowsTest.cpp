@@ -14,7 +14,9 @@
 
 using tavlesrv::ProgramWindows;
 using tavlesrv::TfmHTTPServerMain;
+using tavlesrv::test::ClickWhenShown;
 using tavlesrv::test::DialogTestBench;
+using tavlesrv::test::WhenModalShown;
 
 class ProgramWindowsTest : public QObject {
     Q_OBJECT
@@ -32,7 +34,8 @@ namespace {
 
 const QStringList kNames = {"fmHTTPServerMain", "ConfigForm",        "FTPform",
                             "InputForm",        "HttpDownloadForm",  "OppsettDialog",
-                            "DialogForm",       "DialogSizeableForm", "PrintSetupForm",
+                            "DialogForm",       "DialogSizeableForm", "MenuPanelForm",
+                            "EditorForm",       "PrintSetupForm",
                             "JaNeiForm",        "PrintForm",         "IPTestForm",
                             "ServerOppsettForm", "SelectWindowForm"};
 // Tool windows made only when asked for.
@@ -93,6 +96,18 @@ void ProgramWindowsTest::everyToolWindowOpensByName() {
                      kOnDemandNames.contains(window->objectName()),
                  qPrintable(window->objectName()));
         QVERIFY(!windows.ServerWindow().isVisible());
+        if (window->objectName() == "EditorForm") {
+            if (QString(name.name) == "menu") {
+                // The menu panel comes up over the editor once the event loop runs.
+                bool menuShown = false;
+                WhenModalShown("MenuPanelForm", [&menuShown](QWidget* menu) {
+                    menuShown = true;
+                    menu->hide();
+                });
+                QTRY_VERIFY(menuShown);
+            }
+            ClickWhenShown("JaNeiForm", "NeiKnapp");
+        }
         window->close();
     }
     DialogTestBench bench;
