@@ -58,8 +58,19 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
         if (options.makeCertificates && !looksLikeOption && argument != "--make-certificates")
             options.certificateNames.push_back(argument);
         if (looksLikeOption && !OneOf(kWithoutValue, argument)) options.unknown.push_back(argument);
+        if (!looksLikeOption) options.plainArguments.push_back(argument);
     }
     return options;
+}
+
+void ApplyEditorProgramName(ProgramOptions& options, const std::string& argv0) {
+    std::string name = argv0.substr(argv0.find_last_of('/') + 1);
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (name.find("tekvind") == std::string::npos || options.windowGiven) return;
+    options.windowGiven = true;
+    options.windowName = "editor";
+    if (!options.plainArguments.empty()) options.windowArgument = options.plainArguments.front();
 }
 
 std::string HelpText(const std::string& programName, const std::vector<ToolWindowName>& windows) {

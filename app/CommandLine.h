@@ -24,12 +24,19 @@ struct ProgramOptions {
     bool windowGiven = false;
     // The argument after the name when it is no option (--window editor FILE).
     std::string windowArgument;
+    // The arguments that are no option and no option's value, in order (file names).
+    std::vector<std::string> plainArguments;
     // Arguments that look like options but are none of ours; named on standard error and
     // otherwise ignored, as every argument the program does not know always was.
     std::vector<std::string> unknown;
 };
 
 ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments);
+
+// The program started under a name holding "tekvind" (a link or a copy, letter case ignored)
+// is the text editor: --window editor with the first plain argument as its file, unless
+// --window names another window.
+void ApplyEditorProgramName(ProgramOptions& options, const std::string& argv0);
 
 // A tool window that --window can show.
 struct ToolWindowName {

@@ -144,8 +144,9 @@ namespace tavlesrv {
 constexpr int kStartFailedStatus = 1;
 
 int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
-    const ProgramOptions programOptions =
+    ProgramOptions programOptions =
         ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
+    ApplyEditorProgramName(programOptions, argv[0] ? argv[0] : "");
     if (programOptions.help) {
         std::fputs(HelpText("tavlesrv", ProgramWindows::ToolWindowNames()).c_str(), stdout);
         return 0;
@@ -234,10 +235,16 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
         for (const std::string& line : startup.StartupProblems())
             window.ViewLine(FormatDateTime(SystemNow()) + " (0) " + line);
 
-        EndSignalNotifier endSignal(endSignals, [&window](int signal) {
+        const bool toolWindow = programOptions.windowGiven;
+        EndSignalNotifier endSignal(endSignals, [&window, toolWindow](int signal) {
             std::fprintf(stderr, "tavlesrv: signal %d, ending\n", signal);
             window.EndBySignal();
-            QApplication::quit();
+            // quit() closes the windows first, and a tool window's close may ask a question
+            // (the editor's save question) that nobody answers at an end signal.
+            if (toolWindow)
+                QApplication::exit(0);
+            else
+                QApplication::quit();
         });
         // Without a signalfd the signals must still end the program, if only the default way.
         if (!endSignal.IsValid()) pthread_sigmask(SIG_UNBLOCK, &endSignals, nullptr);

@@ -73,6 +73,28 @@ TEST(CommandLineTest, TakesTheArgumentAfterTheWindowName) {
     }
 }
 
+TEST(CommandLineTest, TheTekvindNameOpensTheEditorWithTheFirstFile) {
+    const struct {
+        std::string argv0;
+        std::vector<std::string> arguments;
+        bool editor;
+        std::string window, file;
+    } cases[] = {
+        {"/usr/bin/tekvind", {"--caption", "T", "/tmp/a.txt", "b.txt"}, true, "editor", "/tmp/a.txt"},
+        {"Tekvind.exe", {}, true, "editor", ""},
+        {"./mytekvind-link", {"-"}, true, "editor", "-"},
+        {"/opt/tekvind/tavlesrv", {"a.txt"}, false, "", ""},
+        {"/usr/bin/tekvind", {"--window", "ftp", "a.txt"}, true, "ftp", "a.txt"},
+    };
+    for (const auto& c : cases) {
+        ProgramOptions options = ParseProgramOptions(c.arguments);
+        ApplyEditorProgramName(options, c.argv0);
+        EXPECT_EQ(options.windowGiven, c.editor) << c.argv0;
+        EXPECT_EQ(options.windowName, c.window) << c.argv0;
+        EXPECT_EQ(options.windowArgument, c.file) << c.argv0;
+    }
+}
+
 TEST(CommandLineTest, ReadsTheCertificateOptionsAndTheirNames) {
     struct Case {
         std::vector<std::string> arguments;

@@ -67,7 +67,7 @@ protected:
 
     // choosePlatform false: no QT_QPA_PLATFORM (and no display), the program picks by itself.
     void Start(bool choosePlatform = true, const std::vector<std::string>& arguments = {}) {
-        const std::string program = TAVLESRV_BINARY;
+        const std::string program = m_program;
         std::vector<std::string> environment = {
             "APPDATA=" + m_appData,   "USERPROFILE=" + m_profile, "HOME=" + m_profile,
             "USERNAME=testbruker",    "COMPUTERNAME=testmaskin",  "USERDOMAIN=testdomene",
@@ -168,6 +168,7 @@ protected:
     }
 
     TempDir m_dir;
+    std::string m_program = TAVLESRV_BINARY;  // what is started, a link to it in some tests
     std::string m_appData;
     std::string m_profile;
     std::string m_work;
@@ -446,6 +447,25 @@ TEST_F(ProgramRunTest, WindowOptionShowsAToolWindowInsteadOfTheServer) {
     const std::string log = ReadFileBytes(LogPath());
     EXPECT_EQ(log.find("Startar dokumenttenaren"), std::string::npos) << log;
     EXPECT_EQ(Value(ParseIni(IniPath()), "STANDARD", "LogonIniFile"), "localhost.ini");
+}
+
+// Started through a link named tekvind with a file, the program is the editor: the listener
+// stays off although the settings switch it on, and an end signal ends it normally.
+TEST_F(ProgramRunTest, TheTekvindLinkStartsTheEditorInsteadOfTheServer) {
+    WriteFileBytes(m_work + "/solbrekk.ini",
+                   "[STANDARD]\r\nLogToFile=1\r\nDoc_HTTP_Server_ENABLED=1\r\n"
+                   "Doc_HTTP_Server_IP=127.0.0.1\r\nDoc_HTTP_Server_PORT=0\r\n");
+    WriteFileBytes(m_work + "/brev.txt", "Blåbær\n");
+    m_program = m_dir.folder() + "tekvind";
+    fs::create_symlink(fs::absolute(TAVLESRV_BINARY), m_program);
+    Start(true, {"brev.txt"});
+    ASSERT_TRUE(WaitForLog(" iConnect: ")) << "the program did not start";
+    const int status = Stop(SIGTERM);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string log = ReadFileBytes(LogPath());
+    EXPECT_EQ(log.find("Startar dokumenttenaren"), std::string::npos) << log;
+    EXPECT_EQ(ReadFileBytes(m_work + "/brev.txt"), "Blåbær\n");
 }
 
 }  // namespace
