@@ -9,6 +9,7 @@ usr/lib/systemd/system/tavlesrv.service 644
 usr/lib/sysusers.d/tavlesrv.conf 644
 usr/lib/tmpfiles.d/tavlesrv.conf 644
 usr/share/applications/tavlesrv.desktop 644
+usr/share/applications/tekvind.desktop 644
 usr/share/doc/tavlesrv/changelog.gz 644
 usr/share/doc/tavlesrv/copyright 644
 usr/share/icons/hicolor/scalable/apps/tavlesrv.svg 644
@@ -18,6 +19,15 @@ actual=$(cd "$dest" && find . -type f -printf '%P %m\n' | sort)
 $actual
 expected:
 $expected"
+
+# The editor's name is a link to the program, and its launcher opens text files.
+[[ $(readlink "$dest/usr/bin/tekvind") == tavlesrv ]] || fail "usr/bin/tekvind is no link to tavlesrv"
+editor_desktop=$dest/usr/share/applications/tekvind.desktop
+grep -qx 'Exec=tekvind %f' "$editor_desktop" || fail "tekvind launcher without Exec=tekvind %f"
+grep -qx 'MimeType=text/plain;text/csv;' "$editor_desktop" || fail "tekvind launcher without its types"
+if command -v desktop-file-validate >/dev/null 2>&1; then
+  desktop-file-validate "$editor_desktop" || fail "desktop-file-validate tekvind.desktop"
+fi
 
 # The installed program runs and names its version; the changelog carries the same one.
 version_line=$("$dest/usr/bin/tavlesrv" --version) || fail "tavlesrv --version failed"

@@ -42,14 +42,17 @@ done
 # ---- Contents ----
 contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort -k3)
 expected="-rwxr-xr-x root/root ./usr/bin/tavlesrv
+lrwxrwxrwx root/root ./usr/bin/tekvind
 -rw-r--r-- root/root ./usr/lib/systemd/system/tavlesrv.service
 -rw-r--r-- root/root ./usr/lib/sysusers.d/tavlesrv.conf
 -rw-r--r-- root/root ./usr/lib/tmpfiles.d/tavlesrv.conf
 -rw-r--r-- root/root ./usr/share/applications/tavlesrv.desktop
+-rw-r--r-- root/root ./usr/share/applications/tekvind.desktop
 -rw-r--r-- root/root ./usr/share/doc/tavlesrv/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/tavlesrv/copyright
 -rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/tavlesrv.svg
--rw-r--r-- root/root ./usr/share/man/man1/tavlesrv.1.gz"
+-rw-r--r-- root/root ./usr/share/man/man1/tavlesrv.1.gz
+lrwxrwxrwx root/root ./usr/share/man/man1/tekvind.1.gz"
 [[ $contents == "$expected" ]] || fail "contents:
 $contents
 expected:
