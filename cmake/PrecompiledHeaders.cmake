@@ -17,14 +17,16 @@ if(TARGET ui)
   target_precompile_headers(ui PRIVATE
     <QApplication> <QGuiApplication> <QWidget> <QLabel> <QLineEdit> <QCheckBox> <QPushButton>
     <QPainter> <QString> <QHBoxLayout> <QVBoxLayout>)
-  foreach(library netwindows serverwindow)
+  foreach(library netwindows serverwindow printwindows toolwindows)
     if(TARGET ${library})
       target_precompile_headers(${library} REUSE_FROM ui)
     endif()
   endforeach()
 endif()
 
-# The window tests of tests/ui: the same Qt modules and flags, one PCH for all of them.
+# The window tests made by tests/ui itself: the same Qt modules and flags, one PCH for all of
+# them. Qt Test defines the test's build folder, so the tests of tests/ui/tools (another
+# folder, other definitions) cannot reuse it and go without.
 # ServerViewQueueTest goes without: with the PCH, GCC 12 reports a false out-of-bounds copy
 # inside std::string (inlined from a system header it then no longer recognises as one).
 set(_tavlesrv_qt_tests
