@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "server/HttpMessage.h"
-#include "server/MySql.h"
+#include "db/MySql.h"
 #include "server/ServerLog.h"
 #include "settings/SettingsStore.h"
 

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "server/CancelRegistry.h"
+#include "db/CancelRegistry.h"
 #include "server/ConnectionTable.h"
 #include "server/DeadlineWatch.h"
 #include "server/HttpDate.h"
