@@ -14,6 +14,7 @@
 
 #include "base/FileIO.h"
 #include "base/LogHook.h"
+#include "base/StringUtils.h"
 #include "base/TextCodec.h"
 #include "base/TextUtils.h"
 #include "base/UniqueFd.h"
@@ -29,16 +30,9 @@ std::atomic<Log*> g_processLog{nullptr};
 std::string Canonical(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + 2);
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = bytes.size();
-        out.append(bytes.substr(pos, end - pos));
+    for (const std::string_view line : SplitLines(bytes)) {
+        out.append(line);
         out += "\r\n";
-        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
-            bytes[end + 1] == '\n')
-            ++end;
-        pos = end + 1;
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/FileIO.h"
+#include "base/StringUtils.h"
 #include "base/TextCodec.h"
 #include "settings/PasswordScrambler.h"
 
@@ -36,26 +37,13 @@ std::string CutToCharacters(const std::string& text, std::size_t characters) {
     return text;
 }
 
-std::vector<std::string> Lines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
-        lines.emplace_back(text.substr(start, end - start));
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
-    return lines;
-}
-
 }  // namespace
 
 std::vector<SettingsFileLine> SettingsFileLines(std::string_view text) {
     std::vector<SettingsFileLine> result;
     std::string category;
-    for (const std::string& line : Lines(text)) {
+    for (const std::string_view rawLine : SplitLines(text)) {
+        const std::string line(rawLine);
         if (!line.empty() && line.front() == '[') {
             const auto close = line.find(']');
             category = close == std::string::npos ? "STANDARD" : line.substr(1, close - 1);

@@ -61,7 +61,4 @@ private:
 // parameter can never put markup into a page); plain values look as they are.
 std::string CredentialSuffix(const RequestContext& context);
 
-// Percent-encodes everything but letters, digits and "-._~".
-std::string UrlEncode(std::string_view text);
-
 }  // namespace tavlesrv

@@ -18,6 +18,7 @@
 #include "db/CancelRegistry.h"
 #include "server/ConnectionTable.h"
 #include "server/DeadlineWatch.h"
+#include "server/ByteRange.h"
 #include "server/HttpDate.h"
 #include "server/RefusalLog.h"
 #include "server/RequestHead.h"
