@@ -132,11 +132,11 @@ bool Log::WritePending() {
     if (lines.empty() && !m_rewrite) return true;
     std::string bytes;
     if (dropped > 0)
-        bytes += utf8ToCp1252(Stamp() + " FEIL: loggfilen kunne ikke skrives; " +
+        bytes += Utf8ToCp1252(Stamp() + " FEIL: loggfilen kunne ikke skrives; " +
                               std::to_string(dropped) + " eldre linjer er tapt") +
                  "\r\n";
     for (const std::string& line : lines) {
-        bytes += utf8ToCp1252(line);
+        bytes += Utf8ToCp1252(line);
         bytes += "\r\n";
     }
 
@@ -258,7 +258,7 @@ bool Log::RotateIfFull(const std::string& path, std::size_t adding) {
     const std::uintmax_t megabytes = m_options.rotateBytes / (1024 * 1024);
     const std::string limit = megabytes > 0 ? std::to_string(megabytes) + " MB"
                                             : std::to_string(m_options.rotateBytes) + " byte";
-    m_rotationLine = utf8ToCp1252(Stamp() + " LOGGFIL ROTERT: loggfilen passerte " + limit +
+    m_rotationLine = Utf8ToCp1252(Stamp() + " LOGGFIL ROTERT: loggfilen passerte " + limit +
                                   "; de eldre linjene er i " + oldName + ".") +
                      "\r\n";
     return true;

@@ -21,8 +21,8 @@ bool Unreachable(unsigned code) {
 
 // The settings file's bytes as text for the server, and back. Every byte maps to one
 // character and back, so a file comes back exactly as it was sent.
-std::string FileBytesToText(const std::string& bytes) { return cp1252ToUtf8(bytes); }
-std::string TextToFileBytes(std::string_view text) { return utf8ToCp1252(text); }
+std::string FileBytesToText(const std::string& bytes) { return Cp1252ToUtf8(bytes); }
+std::string TextToFileBytes(std::string_view text) { return Utf8ToCp1252(text); }
 
 // The longest value the parametervalue column holds, in characters.
 constexpr std::size_t kParameterValueLength = 255;
@@ -251,7 +251,7 @@ bool CentralSettings::UploadParameters(const std::string& fileBytes) {
                               "', '" + m_db.Escape(m_context.computerName) + "', '" +
                               m_db.Escape(m_context.currentUser) + "'";
     for (const SettingsFileLine& line :
-         SettingsFileLines(decodeFile(fileBytes, detectEncoding(fileBytes)))) {
+         SettingsFileLines(DecodeFile(fileBytes, DetectEncoding(fileBytes)))) {
         const std::string& category = line.category;
         if (line.key.empty()) {
             Verbose("PARAMETER: set kategori til " + category);

@@ -52,10 +52,10 @@ void DecodeInto(std::string& out, std::string_view in, bool plusIsBlank, Paramet
     out.reserve(in.size());
     if (!AppendDecodedBytes(out, in, plusIsBlank)) return;
     if (charset == ParameterCharset::Windows1252) {
-        out = cp1252ToUtf8(out);
+        out = Cp1252ToUtf8(out);
     } else {
         // Valid UTF-8 comes back unchanged; each stray byte becomes its Windows-1252 letter.
-        out = codePointsToUtf8(utf8ToCodePoints(out));
+        out = CodePointsToUtf8(Utf8ToCodePoints(out));
     }
 }
 
