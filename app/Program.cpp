@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
+#include "app/ProgramOptions.h"
 #include "app/HeadlessServerEvents.h"
 #include "app/ProgramPath.h"
 #include "app/ProgramWindows.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CommandLine.h"
+#include "app/ProgramOptions.h"
 #include "net/CentralSettings.h"
 #include "net/UpdateDownload.h"
 #include "ui/frame/DialogContext.h"

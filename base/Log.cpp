@@ -14,6 +14,7 @@
 
 #include "base/FileIO.h"
 #include "base/LogHook.h"
+#include "base/StringUtils.h"
 #include "base/TextCodec.h"
 #include "base/TextUtils.h"
 #include "base/UniqueFd.h"
@@ -29,16 +30,9 @@ std::atomic<Log*> g_processLog{nullptr};
 std::string Canonical(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + 2);
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = bytes.size();
-        out.append(bytes.substr(pos, end - pos));
+    for (const std::string_view line : SplitLines(bytes)) {
+        out.append(line);
         out += "\r\n";
-        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() &&
-            bytes[end + 1] == '\n')
-            ++end;
-        pos = end + 1;
     }
     return out;
 }
@@ -138,11 +132,11 @@ bool Log::WritePending() {
     if (lines.empty() && !m_rewrite) return true;
     std::string bytes;
     if (dropped > 0)
-        bytes += utf8ToCp1252(Stamp() + " FEIL: loggfilen kunne ikke skrives; " +
+        bytes += Utf8ToCp1252(Stamp() + " FEIL: loggfilen kunne ikke skrives; " +
                               std::to_string(dropped) + " eldre linjer er tapt") +
                  "\r\n";
     for (const std::string& line : lines) {
-        bytes += utf8ToCp1252(line);
+        bytes += Utf8ToCp1252(line);
         bytes += "\r\n";
     }
 
@@ -264,7 +258,7 @@ bool Log::RotateIfFull(const std::string& path, std::size_t adding) {
     const std::uintmax_t megabytes = m_options.rotateBytes / (1024 * 1024);
     const std::string limit = megabytes > 0 ? std::to_string(megabytes) + " MB"
                                             : std::to_string(m_options.rotateBytes) + " byte";
-    m_rotationLine = utf8ToCp1252(Stamp() + " LOGGFIL ROTERT: loggfilen passerte " + limit +
+    m_rotationLine = Utf8ToCp1252(Stamp() + " LOGGFIL ROTERT: loggfilen passerte " + limit +
                                   "; de eldre linjene er i " + oldName + ".") +
                      "\r\n";
     return true;

@@ -1,5 +1,6 @@
 #include "base/StringUtils.h"
 
+#include <charconv>
 #include <cstdint>
 
 namespace tavlesrv {
@@ -70,6 +71,38 @@ std::string_view TrimBlanks(std::string_view text, std::string_view blanks) noex
     if (first == std::string_view::npos) return {};
     const std::size_t last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
+}
+
+bool ParseWholeNumber(std::string_view text, std::uint64_t& value) noexcept {
+    if (text.empty()) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+std::string_view TrimLeading(std::string_view text, std::string_view blanks) noexcept {
+    const std::size_t first = text.find_first_not_of(blanks);
+    return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+std::string_view TrimTrailing(std::string_view text, std::string_view blanks) noexcept {
+    return text.substr(0, text.find_last_not_of(blanks) + 1);
+}
+
+std::string TrimBlankLines(std::string_view text) { return std::string(TrimBlanks(text, " \r\n")); }
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        lines.push_back(text.substr(pos, end - pos));
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
+            text[end + 1] == '\n')
+            ++end;
+        pos = end + 1;
+    }
+    return lines;
 }
 
 }  // namespace tavlesrv

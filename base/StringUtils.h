@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavlesrv {
 
@@ -29,6 +32,18 @@ inline constexpr std::string_view kBlanks = " \t";
 inline constexpr std::string_view kWhiteSpace = " \t\r\n";
 
 // The text without the given characters at either end.
+// The whole text as an unsigned decimal number: digits only, nothing before or after.
+bool ParseWholeNumber(std::string_view text, std::uint64_t& value) noexcept;
+
 std::string_view TrimBlanks(std::string_view text, std::string_view blanks = kBlanks) noexcept;
+// The same at one end only.
+std::string_view TrimLeading(std::string_view text, std::string_view blanks = kBlanks) noexcept;
+std::string_view TrimTrailing(std::string_view text, std::string_view blanks = kBlanks) noexcept;
+// Removes blanks, CR and LF from both ends.
+std::string TrimBlankLines(std::string_view text);
+
+// The lines of a text, as the package reads a text file: CR LF, a lone CR and a lone LF each
+// end a line; a last line without an end counts, an end at the very end adds no empty line.
+std::vector<std::string_view> SplitLines(std::string_view text);
 
 }  // namespace tavlesrv

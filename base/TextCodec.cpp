@@ -79,24 +79,24 @@ std::string decodeUtf16(std::string_view bytes, bool bigEndian) {
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
             const char16_t low = unitAt(i + 2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 i += 2;
                 continue;
             }
         }
-        appendUtf8(out, (unit >= 0xD800 && unit <= 0xDFFF) ? kReplacement : unit);
+        AppendUtf8(out, (unit >= 0xD800 && unit <= 0xDFFF) ? kReplacement : unit);
     }
     return out;
 }
 
 }  // namespace
 
-char32_t cp1252ToCodePoint(unsigned char byte) {
+char32_t Cp1252ToCodePoint(unsigned char byte) {
     if (byte >= 0x80 && byte <= 0x9F) return kHighControls[byte - 0x80];
     return byte;
 }
 
-int codePointToCp1252(char32_t codePoint) {
+int CodePointToCp1252(char32_t codePoint) {
     if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF))
         return static_cast<int>(codePoint);
     for (std::size_t i = 0; i < kHighControls.size(); ++i)
@@ -104,7 +104,7 @@ int codePointToCp1252(char32_t codePoint) {
     return -1;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
+void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -122,7 +122,7 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-std::string cp1252ToUtf8(std::string_view bytes) {
+std::string Cp1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
     for (const char c : bytes) {
@@ -130,20 +130,20 @@ std::string cp1252ToUtf8(std::string_view bytes) {
         if (byte < 0x80) {
             out += c;
         } else {
-            appendUtf8(out, cp1252ToCodePoint(byte));
+            AppendUtf8(out, Cp1252ToCodePoint(byte));
         }
     }
     return out;
 }
 
-std::u32string utf8ToCodePoints(std::string_view text) {
+std::u32string Utf8ToCodePoints(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         char32_t cp = 0;
         const std::size_t length = DecodeUtf8Sequence(text, pos, cp);
         if (length == 0) {
-            out += cp1252ToCodePoint(static_cast<unsigned char>(text[pos]));
+            out += Cp1252ToCodePoint(static_cast<unsigned char>(text[pos]));
             ++pos;
         } else {
             out += cp;
@@ -153,14 +153,14 @@ std::u32string utf8ToCodePoints(std::string_view text) {
     return out;
 }
 
-std::string codePointsToUtf8(std::u32string_view codePoints) {
+std::string CodePointsToUtf8(std::u32string_view codePoints) {
     std::string out;
     out.reserve(codePoints.size());
-    for (const char32_t cp : codePoints) appendUtf8(out, cp);
+    for (const char32_t cp : codePoints) AppendUtf8(out, cp);
     return out;
 }
 
-std::string utf8ToCp1252(std::string_view text) {
+std::string Utf8ToCp1252(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
@@ -179,25 +179,25 @@ std::string utf8ToCp1252(std::string_view text) {
             ++pos;
             continue;
         }
-        const int mapped = codePointToCp1252(cp);
+        const int mapped = CodePointToCp1252(cp);
         out += mapped < 0 ? '?' : static_cast<char>(mapped);
         pos += length;
     }
     return out;
 }
 
-FileEncoding detectEncoding(std::string_view bytes) {
+FileEncoding DetectEncoding(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) return FileEncoding::Utf8Bom;
     if (bytes.starts_with("\xFF\xFE")) return FileEncoding::Utf16LeBom;
     if (bytes.starts_with("\xFE\xFF")) return FileEncoding::Utf16BeBom;
     return FileEncoding::Windows1252;
 }
 
-std::string decodeFile(std::string_view bytes, FileEncoding encoding) {
+std::string DecodeFile(std::string_view bytes, FileEncoding encoding) {
     switch (encoding) {
         case FileEncoding::Utf8Bom: {
             // Keep valid UTF-8 as it is; stray bytes fall back to the code page.
-            return codePointsToUtf8(utf8ToCodePoints(bytes.substr(3)));
+            return CodePointsToUtf8(Utf8ToCodePoints(bytes.substr(3)));
         }
         case FileEncoding::Utf16LeBom:
             return decodeUtf16(bytes.substr(2), false);
@@ -206,10 +206,10 @@ std::string decodeFile(std::string_view bytes, FileEncoding encoding) {
         case FileEncoding::Windows1252:
             break;
     }
-    return cp1252ToUtf8(bytes);
+    return Cp1252ToUtf8(bytes);
 }
 
-std::string encodeFile(std::string_view text, FileEncoding encoding) {
+std::string EncodeFile(std::string_view text, FileEncoding encoding) {
     switch (encoding) {
         case FileEncoding::Utf8Bom:
             return "\xEF\xBB\xBF" + std::string(text);
@@ -217,13 +217,13 @@ std::string encodeFile(std::string_view text, FileEncoding encoding) {
         case FileEncoding::Utf16BeBom: {
             const bool bigEndian = encoding == FileEncoding::Utf16BeBom;
             std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-            for (const char32_t cp : utf8ToCodePoints(text)) appendUtf16(out, cp, bigEndian);
+            for (const char32_t cp : Utf8ToCodePoints(text)) appendUtf16(out, cp, bigEndian);
             return out;
         }
         case FileEncoding::Windows1252:
             break;
     }
-    return utf8ToCp1252(text);
+    return Utf8ToCp1252(text);
 }
 
 }  // namespace tavlesrv

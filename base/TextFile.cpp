@@ -47,7 +47,7 @@ int CreateTextFile(TextFile& file, const std::string& path) {
 int WriteTextLine(TextFile& file, std::string_view text) {
     if (!file.m_file) return EBADF;
     const std::string bytes =
-        file.m_encoding == TextEncoding::Utf8 ? std::string(text) : utf8ToCp1252(text);
+        file.m_encoding == TextEncoding::Utf8 ? std::string(text) : Utf8ToCp1252(text);
     if (std::fwrite(bytes.data(), 1, bytes.size(), file.m_file.get()) != bytes.size() ||
         std::fwrite("\r\n", 1, 2, file.m_file.get()) != 2)
         return Fail(errno);
@@ -73,7 +73,7 @@ int ReadTextLine(TextFile& file, std::string& line, bool& atEnd) {
     }
     if (std::ferror(file.m_file.get())) return Fail(errno);
     atEnd = !any;
-    line = file.m_encoding == TextEncoding::Utf8 ? bytes : cp1252ToUtf8(bytes);
+    line = file.m_encoding == TextEncoding::Utf8 ? bytes : Cp1252ToUtf8(bytes);
     return 0;
 }
 

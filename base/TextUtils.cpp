@@ -74,7 +74,6 @@ std::string NormaliseTime(std::string_view text, char separator) {
 
 std::string NormaliseTime(std::string_view text) { return NormaliseTime(text, TimeSeparator()); }
 
-std::string TrimBlankLines(std::string_view text) { return std::string(TrimBlanks(text, " \r\n")); }
 
 std::string ChangeExtension(std::string_view fileName, std::string_view extension) {
     // The first dot of the whole text, folders included: the package has always done so.

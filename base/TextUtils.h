@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/Clock.h"
+#include "base/StringUtils.h"
 
 namespace tavlesrv {
 
@@ -21,9 +22,6 @@ std::string DateText10FromText(std::string shortDateText, char separator);
 // Turns what a user typed as a time ("8", "930", "kl. 8") into "HH:MM".
 std::string NormaliseTime(std::string_view text);
 std::string NormaliseTime(std::string_view text, char separator);
-
-// Removes blanks, CR and LF from both ends.
-std::string TrimBlankLines(std::string_view text);
 
 // Replaces everything after the first "." of the text by the extension (given without a
 // dot); a text without "." gets "." + extension.

@@ -510,21 +510,21 @@ const std::vector<Scene>& Scenes() {
 
 std::vector<std::uint32_t> Shrink(const Canvas& source, int width, int height) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    const double sx = static_cast<double>(source.width()) / width;
-    const double sy = static_cast<double>(source.height()) / height;
+    const double sx = static_cast<double>(source.Width()) / width;
+    const double sy = static_cast<double>(source.Height()) / height;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             // Weighted sum over the source pixels the target pixel covers, colour premultiplied.
             double sum[4] = {0, 0, 0, 0};
             double total = 0;
             const double x0 = x * sx, x1 = (x + 1) * sx, y0 = y * sy, y1 = (y + 1) * sy;
-            for (int v = static_cast<int>(y0); v < std::min<double>(source.height(), std::ceil(y1));
+            for (int v = static_cast<int>(y0); v < std::min<double>(source.Height(), std::ceil(y1));
                  ++v) {
                 const double wy = std::min<double>(v + 1, y1) - std::max<double>(v, y0);
                 for (int u = static_cast<int>(x0);
-                     u < std::min<double>(source.width(), std::ceil(x1)); ++u) {
+                     u < std::min<double>(source.Width(), std::ceil(x1)); ++u) {
                     const double w = wy * (std::min<double>(u + 1, x1) - std::max<double>(u, x0));
-                    const std::uint32_t p = source.pixel(u, v);
+                    const std::uint32_t p = source.Pixel(u, v);
                     const double a = (p & 0xFF) / 255.0;
                     sum[0] += w * a * (p >> 24);
                     sum[1] += w * a * ((p >> 16) & 0xFF);
@@ -548,7 +548,7 @@ std::vector<std::uint32_t> Shrink(const Canvas& source, int width, int height) {
 }
 
 std::vector<std::uint8_t> ToPng(const Canvas& canvas) {
-    return tavlesrv::EncodePng(canvas.width(), canvas.height(), canvas.pixels());
+    return tavlesrv::EncodePng(canvas.Width(), canvas.Height(), canvas.Pixels());
 }
 
 }  // namespace demo

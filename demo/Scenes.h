@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "server/PngWriter.h"
+#include "image/PngWriter.h"
 
 namespace demo {
 

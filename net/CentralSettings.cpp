@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/FileIO.h"
+#include "base/StringUtils.h"
 #include "base/TextCodec.h"
 #include "settings/PasswordScrambler.h"
 
@@ -20,8 +21,8 @@ bool Unreachable(unsigned code) {
 
 // The settings file's bytes as text for the server, and back. Every byte maps to one
 // character and back, so a file comes back exactly as it was sent.
-std::string FileBytesToText(const std::string& bytes) { return cp1252ToUtf8(bytes); }
-std::string TextToFileBytes(std::string_view text) { return utf8ToCp1252(text); }
+std::string FileBytesToText(const std::string& bytes) { return Cp1252ToUtf8(bytes); }
+std::string TextToFileBytes(std::string_view text) { return Utf8ToCp1252(text); }
 
 // The longest value the parametervalue column holds, in characters.
 constexpr std::size_t kParameterValueLength = 255;
@@ -36,26 +37,13 @@ std::string CutToCharacters(const std::string& text, std::size_t characters) {
     return text;
 }
 
-std::vector<std::string> Lines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
-        lines.emplace_back(text.substr(start, end - start));
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
-    return lines;
-}
-
 }  // namespace
 
 std::vector<SettingsFileLine> SettingsFileLines(std::string_view text) {
     std::vector<SettingsFileLine> result;
     std::string category;
-    for (const std::string& line : Lines(text)) {
+    for (const std::string_view rawLine : SplitLines(text)) {
+        const std::string line(rawLine);
         if (!line.empty() && line.front() == '[') {
             const auto close = line.find(']');
             category = close == std::string::npos ? "STANDARD" : line.substr(1, close - 1);
@@ -263,7 +251,7 @@ bool CentralSettings::UploadParameters(const std::string& fileBytes) {
                               "', '" + m_db.Escape(m_context.computerName) + "', '" +
                               m_db.Escape(m_context.currentUser) + "'";
     for (const SettingsFileLine& line :
-         SettingsFileLines(decodeFile(fileBytes, detectEncoding(fileBytes)))) {
+         SettingsFileLines(DecodeFile(fileBytes, DetectEncoding(fileBytes)))) {
         const std::string& category = line.category;
         if (line.key.empty()) {
             Verbose("PARAMETER: set kategori til " + category);

@@ -8,7 +8,7 @@
 
 #include "base/Clock.h"
 #include "base/LogSink.h"
-#include "server/MySql.h"
+#include "db/MySql.h"
 #include "settings/SettingsStore.h"
 
 namespace tavlesrv {

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "PngWriter.h"
+#include "image/PngWriter.h"
 
 namespace tavlesrv {
 
@@ -185,7 +185,7 @@ const Entry& EntryOf(BuiltinPicture picture) {
 
 std::vector<std::uint8_t> Encode(const Entry& entry) {
     const Canvas canvas = entry.draw();
-    return EncodePng(canvas.width(), canvas.height(), canvas.pixels());
+    return EncodePng(canvas.Width(), canvas.Height(), canvas.Pixels());
 }
 
 }  // namespace

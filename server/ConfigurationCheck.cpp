@@ -15,7 +15,7 @@
 #include "server/DatabaseSession.h"
 #include "server/Listener.h"
 #include "server/ListenerActivation.h"
-#include "server/MySql.h"
+#include "db/MySql.h"
 #include "server/PageFrame.h"
 #include "server/ServedFiles.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "server/HttpMessage.h"
-#include "server/MySql.h"
+#include "db/MySql.h"
 #include "server/ServerLog.h"
 #include "settings/SettingsStore.h"
 
@@ -60,8 +60,5 @@ private:
 // code stays so: "&amp;pwd=...&amp;user=...&amp;password=..." with URL-encoded values (a
 // parameter can never put markup into a page); plain values look as they are.
 std::string CredentialSuffix(const RequestContext& context);
-
-// Percent-encodes everything but letters, digits and "-._~".
-std::string UrlEncode(std::string_view text);
 
 }  // namespace tavlesrv

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "server/CancelRegistry.h"
+#include "db/CancelRegistry.h"
 #include "server/RequestParameters.h"
 #include "server/SendableFile.h"
 

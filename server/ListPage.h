@@ -4,7 +4,7 @@
 #include <string>
 
 #include "server/DatabasePages.h"
-#include "server/MySql.h"
+#include "db/MySql.h"
 
 namespace tavlesrv {
 

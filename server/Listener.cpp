@@ -15,9 +15,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "server/CancelRegistry.h"
+#include "db/CancelRegistry.h"
 #include "server/ConnectionTable.h"
 #include "server/DeadlineWatch.h"
+#include "server/ByteRange.h"
 #include "server/HttpDate.h"
 #include "server/RefusalLog.h"
 #include "server/RequestHead.h"

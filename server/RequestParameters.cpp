@@ -52,10 +52,10 @@ void DecodeInto(std::string& out, std::string_view in, bool plusIsBlank, Paramet
     out.reserve(in.size());
     if (!AppendDecodedBytes(out, in, plusIsBlank)) return;
     if (charset == ParameterCharset::Windows1252) {
-        out = cp1252ToUtf8(out);
+        out = Cp1252ToUtf8(out);
     } else {
         // Valid UTF-8 comes back unchanged; each stray byte becomes its Windows-1252 letter.
-        out = codePointsToUtf8(utf8ToCodePoints(out));
+        out = CodePointsToUtf8(Utf8ToCodePoints(out));
     }
 }
 
@@ -193,6 +193,25 @@ std::string MaskQueryPasswords(std::string_view rawQuery) {
         pos = end + 1;
     }
     return masked;
+}
+
+std::string UrlEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+            byte == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
 }
 
 }  // namespace tavlesrv

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "base/StringUtils.h"
+
 namespace tavlesrv {
 
 namespace {
@@ -16,29 +18,13 @@ constexpr std::string_view kStripped(kStrippedChars.data(), kStrippedChars.size(
 
 std::string_view Strip(std::string_view text) { return TrimBlanks(text, kStripped); }
 
-std::string_view StripTrailingBlanks(std::string_view text) {
-    return text.substr(0, text.find_last_not_of(kStripped) + 1);
-}
-
-std::string_view StripLeadingBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(kStripped);
-    return first == std::string_view::npos ? std::string_view() : text.substr(first);
-}
-
 }  // namespace
 
 IniDocument IniDocument::Parse(std::string_view text) {
     IniDocument document;
     Section* current = nullptr;  // null before the first header and under a repeated one
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = Strip(text.substr(pos, end - pos));
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
-            text[end + 1] == '\n')
-            ++end;
-        pos = end + 1;
+    for (const std::string_view rawLine : SplitLines(text)) {
+        const std::string_view line = Strip(rawLine);
 
         if (line.empty() || line.front() == ';') continue;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
@@ -57,8 +43,8 @@ IniDocument IniDocument::Parse(std::string_view text) {
             current->lines.push_back({std::string(line), {}, false});
             continue;
         }
-        const std::string_view key = StripTrailingBlanks(line.substr(0, equals));
-        const std::string_view value = StripLeadingBlanks(line.substr(equals + 1));
+        const std::string_view key = TrimTrailing(line.substr(0, equals), kStripped);
+        const std::string_view value = TrimLeading(line.substr(equals + 1), kStripped);
         if (current->index.contains(key)) {
             // A key repeated by hand: the first one counts, the copy is kept as it stands.
             current->lines.push_back({std::string(line), {}, false});

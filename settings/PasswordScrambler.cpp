@@ -10,18 +10,18 @@ constexpr std::size_t kMaxLength = 80;
 
 // The character's code as the settings file sees it: its Windows-1252 byte when it has one.
 char32_t FileCode(char32_t character) {
-    const int byte = codePointToCp1252(character);
+    const int byte = CodePointToCp1252(character);
     return byte >= 0 ? static_cast<char32_t>(byte) : character;
 }
 
 char32_t CharacterOfCode(char32_t code) {
-    return code <= 0xFF ? cp1252ToCodePoint(static_cast<unsigned char>(code)) : code;
+    return code <= 0xFF ? Cp1252ToCodePoint(static_cast<unsigned char>(code)) : code;
 }
 
 }  // namespace
 
 std::string ScramblePassword(std::string_view password) {
-    std::u32string characters = utf8ToCodePoints(password);
+    std::u32string characters = Utf8ToCodePoints(password);
     if (characters.size() > kMaxLength) characters.resize(kMaxLength);
     std::u32string stored;
     stored.reserve(characters.size() + 2);
@@ -29,15 +29,15 @@ std::string ScramblePassword(std::string_view password) {
     for (std::size_t i = 0; i < characters.size(); ++i)
         stored += CharacterOfCode(FileCode(characters[i]) + static_cast<char32_t>(i + 1));
     stored += U'2';
-    return codePointsToUtf8(stored);
+    return CodePointsToUtf8(stored);
 }
 
 std::string UnscramblePassword(std::string_view storedText) {
-    std::u32string stored = utf8ToCodePoints(storedText);
+    std::u32string stored = Utf8ToCodePoints(storedText);
     if (stored.size() < 2 || stored.front() != U'z' || stored.back() != U'2') {
         // Not a stored form: a password written in plain text still works.
         if (stored.size() > kMaxLength) stored.resize(kMaxLength);
-        return codePointsToUtf8(stored);
+        return CodePointsToUtf8(stored);
     }
     std::u32string password;
     const std::size_t length = std::min(stored.size() - 2, kMaxLength);
@@ -49,7 +49,7 @@ std::string UnscramblePassword(std::string_view storedText) {
         // A stored character too small to have been shifted is not ours: keep it.
         password += code > position ? CharacterOfCode(code - position) : character;
     }
-    return codePointsToUtf8(password);
+    return CodePointsToUtf8(password);
 }
 
 }  // namespace tavlesrv

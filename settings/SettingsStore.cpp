@@ -119,8 +119,8 @@ void SettingsStore::OpenSettings(const std::string& path) {
         Report("FEIL: kan ikke lese innstillingsfilen " + path + "  (" +
                std::to_string(error.value()) + ")");
     }
-    m_encoding = detectEncoding(bytes);
-    std::string text = decodeFile(bytes, m_encoding);
+    m_encoding = DetectEncoding(bytes);
+    std::string text = DecodeFile(bytes, m_encoding);
     m_fileRead = !error;
     if (!error && !IsSettingsText(text)) {
         // A damaged or foreign file: keep its bytes aside before anything overwrites it, and
@@ -288,7 +288,7 @@ bool SettingsStore::UpdateFile(bool quiet) {
         return false;
     }
     const std::error_code error =
-        WriteFileAtomically(m_settingsFile, encodeFile(m_document.Serialize(), m_encoding),
+        WriteFileAtomically(m_settingsFile, EncodeFile(m_document.Serialize(), m_encoding),
                             Durability::Synced, kNewSettingsMode);
     if (error) {
         if (!quiet)

@@ -30,8 +30,8 @@ std::string FileNameOf(const std::string& path) { return fs::path(path).filename
 
 }  // namespace
 
-CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
-    CommandLine result;
+StartupArguments StartupArguments::Parse(const std::vector<std::string>& arguments) {
+    StartupArguments result;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         const auto next = [&] {
@@ -92,9 +92,9 @@ StartupConfiguration::StartupConfiguration(StartupOptions options) : m_options(s
 
     m_log->MarkStartTrace("hs_reg_Start");
     m_bounds = MeasureDesktopBounds(screens);
-    m_commandLine = CommandLine::Parse(m_options.arguments);
-    if (m_commandLine.debug || m_commandLine.install) m_log->SetVerboseLogging(true);
-    m_identity = std::make_unique<Identity>(*m_environment, m_commandLine.userOverride);
+    m_startupArguments = StartupArguments::Parse(m_options.arguments);
+    if (m_startupArguments.debug || m_startupArguments.install) m_log->SetVerboseLogging(true);
+    m_identity = std::make_unique<Identity>(*m_environment, m_startupArguments.userOverride);
 
     SettingsContext context;
     context.environment = m_environment;
@@ -123,7 +123,7 @@ StartupConfiguration::StartupConfiguration(StartupOptions options) : m_options(s
     m_log->MarkStartTrace("hs_reg_Stop");
     if (m_options.setDialogPalette) m_options.setDialogPalette();
     SetUpLog();
-    if (m_commandLine.install && !m_options.readOnly) CreateFolderTree();
+    if (m_startupArguments.install && !m_options.readOnly) CreateFolderTree();
     if (!m_log->VerboseLogging())
         m_log->SetVerboseLogging(m_store->GetSettingBool("VerboseLogging"));
 

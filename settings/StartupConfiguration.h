@@ -18,13 +18,13 @@ namespace tavlesrv {
 
 // The four options of the command line; every argument is tested against all four and
 // anything else is ignored.
-struct CommandLine {
+struct StartupArguments {
     bool debug = false;
     bool install = false;
     std::string captionOverride;
     std::string userOverride;
 
-    static CommandLine Parse(const std::vector<std::string>& arguments);
+    static StartupArguments Parse(const std::vector<std::string>& arguments);
 };
 
 // Used by the dialog forms to check restored window positions.
@@ -71,7 +71,7 @@ public:
     FolderRegistry& Folders() { return *m_folders; }
     const Identity& GetIdentity() const { return *m_identity; }
     const Environment& GetEnvironment() const { return *m_environment; }
-    const CommandLine& Arguments() const { return m_commandLine; }
+    const StartupArguments& Arguments() const { return m_startupArguments; }
     const DesktopBounds& Bounds() const { return m_bounds; }
     // The settings store's "FEIL:" lines from before the log was set up (a damaged settings
     // file), for the server window's view: with the defaults the log may well be off.
@@ -87,7 +87,7 @@ private:
     StartupOptions m_options;
     std::unique_ptr<Environment> m_ownEnvironment;
     const Environment* m_environment;
-    CommandLine m_commandLine;
+    StartupArguments m_startupArguments;
     DesktopBounds m_bounds;
     std::unique_ptr<Identity> m_identity;
     std::unique_ptr<Log> m_log;

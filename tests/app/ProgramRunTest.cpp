@@ -153,7 +153,7 @@ protected:
     std::string ErrorPath() const { return m_dir.folder() + "stderr.txt"; }
 
     static IniDocument ParseIni(const std::string& path) {
-        return IniDocument::Parse(cp1252ToUtf8(ReadFileBytes(path)));
+        return IniDocument::Parse(Cp1252ToUtf8(ReadFileBytes(path)));
     }
     static std::string Value(const IniDocument& document, const char* section, const char* key) {
         const std::string* value = document.Find(section, key);

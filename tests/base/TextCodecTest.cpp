@@ -7,28 +7,28 @@ namespace {
 
 TEST(TextCodec, NorwegianLettersAndEuroRoundTripThroughWindows1252) {
     const std::string text = "Blåbærsyltetøy ÆØÅ € – “sitat”";
-    const std::string bytes = utf8ToCp1252(text);
+    const std::string bytes = Utf8ToCp1252(text);
     EXPECT_EQ(bytes, "Bl\xE5\x62\xE6rsyltet\xF8y \xC6\xD8\xC5 \x80 \x96 \x93sitat\x94");
-    EXPECT_EQ(cp1252ToUtf8(bytes), text);
+    EXPECT_EQ(Cp1252ToUtf8(bytes), text);
 }
 
 TEST(TextCodec, EveryByteSurvivesARoundTrip) {
     std::string all;
     for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
-    EXPECT_EQ(utf8ToCp1252(cp1252ToUtf8(all)), all);
+    EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
 }
 
 TEST(TextCodec, CharactersOutsideTheCodePageBecomeQuestionMarks) {
-    EXPECT_EQ(utf8ToCp1252("Ж漢"), "??");
+    EXPECT_EQ(Utf8ToCp1252("Ж漢"), "??");
 }
 
 TEST(TextCodec, InvalidUtf8BytesAreKeptAsCodePageBytes) {
     // A stray Latin-1 byte inside otherwise UTF-8 text.
-    EXPECT_EQ(utf8ToCp1252("a\xF8"
+    EXPECT_EQ(Utf8ToCp1252("a\xF8"
                            "b"),
               "a\xF8"
               "b");
-    EXPECT_EQ(codePointsToUtf8(utf8ToCodePoints("\xF8")), "ø");
+    EXPECT_EQ(CodePointsToUtf8(Utf8ToCodePoints("\xF8")), "ø");
 }
 
 struct FileCase {
@@ -42,9 +42,9 @@ class FileEncodingTest : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(FileEncodingTest, DetectsDecodesAndEncodesBackWithTheSameMark) {
     const FileCase& c = GetParam();
-    EXPECT_EQ(detectEncoding(c.bytes), c.encoding);
-    EXPECT_EQ(decodeFile(c.bytes, c.encoding), c.text);
-    EXPECT_EQ(encodeFile(c.text, c.encoding), c.bytes);
+    EXPECT_EQ(DetectEncoding(c.bytes), c.encoding);
+    EXPECT_EQ(DecodeFile(c.bytes, c.encoding), c.text);
+    EXPECT_EQ(EncodeFile(c.text, c.encoding), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,32 +14,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
     // Every code page byte survives the trip through UTF-8.
-    const std::string utf8 = cp1252ToUtf8(input);
+    const std::string utf8 = Cp1252ToUtf8(input);
     FUZZ_CHECK(IsValidUtf8(utf8));
-    FUZZ_CHECK(utf8ToCp1252(utf8) == input);
+    FUZZ_CHECK(Utf8ToCp1252(utf8) == input);
 
     // Any bytes read as UTF-8 give valid UTF-8; valid UTF-8 comes back unchanged.
-    const std::string cleaned = codePointsToUtf8(utf8ToCodePoints(input));
+    const std::string cleaned = CodePointsToUtf8(Utf8ToCodePoints(input));
     FUZZ_CHECK(IsValidUtf8(cleaned));
     if (IsValidUtf8(input)) FUZZ_CHECK(cleaned == input);
-    const std::string narrowed = utf8ToCp1252(input);
+    const std::string narrowed = Utf8ToCp1252(input);
     FUZZ_CHECK(narrowed.size() <= input.size());
 
     // A file in any of the encodings decodes to valid UTF-8, and that text written back with
     // the same mark and read again is the same text (the code page only for what it holds).
-    const FileEncoding detected = detectEncoding(input);
-    const std::string text = decodeFile(input, detected);
+    const FileEncoding detected = DetectEncoding(input);
+    const std::string text = DecodeFile(input, detected);
     FUZZ_CHECK(IsValidUtf8(text));
     for (const FileEncoding encoding : {FileEncoding::Windows1252, FileEncoding::Utf8Bom,
                                         FileEncoding::Utf16LeBom, FileEncoding::Utf16BeBom}) {
-        const std::string file = encodeFile(text, encoding);
-        const FileEncoding again = detectEncoding(file);
+        const std::string file = EncodeFile(text, encoding);
+        const FileEncoding again = DetectEncoding(file);
         if (encoding != FileEncoding::Windows1252) {
             FUZZ_CHECK(again == encoding);
-            FUZZ_CHECK(decodeFile(file, again) == text);
+            FUZZ_CHECK(DecodeFile(file, again) == text);
         } else if (again == FileEncoding::Windows1252 &&
-                   cp1252ToUtf8(utf8ToCp1252(text)) == text) {
-            FUZZ_CHECK(decodeFile(file, again) == text);
+                   Cp1252ToUtf8(Utf8ToCp1252(text)) == text) {
+            FUZZ_CHECK(DecodeFile(file, again) == text);
         }
     }
     return 0;

@@ -130,7 +130,7 @@ protected:
         root.Execute("INSERT INTO solbrekk.company (companyname, inifile) VALUES ('" +
                      root.Escape(kCompany) + "', '')");
         // Lines before the first section, a section, letters of the code page.
-        WriteFileBytes(IniPath(), utf8ToCp1252("Laus=fyrst\r\n[STANDARD]\r\nFirma_Navn=" +
+        WriteFileBytes(IniPath(), Utf8ToCp1252("Laus=fyrst\r\n[STANDARD]\r\nFirma_Navn=" +
                                                std::string(kCompany) +
                                                "\r\nSQLUNIT_server=127.0.0.1:" +
                                                std::to_string(CentralServer::port) +

@@ -41,9 +41,9 @@ TEST_F(MailSettingsTest, SavedInOrderWithOnlyThePop3PasswordScrambled) {
     ASSERT_TRUE(store->UpdateFile());
 
     const std::string file = ReadFileBytes(IniPath());
-    EXPECT_NE(file.find("ServerPassword=" + utf8ToCp1252(ScramblePassword("hemmeleg"))),
+    EXPECT_NE(file.find("ServerPassword=" + Utf8ToCp1252(ScramblePassword("hemmeleg"))),
               std::string::npos);
-    EXPECT_NE(file.find("ServerPassword=" + utf8ToCp1252("løyndom") + "\r\n"), std::string::npos);
+    EXPECT_NE(file.find("ServerPassword=" + Utf8ToCp1252("løyndom") + "\r\n"), std::string::npos);
     EXPECT_EQ(file.find("hemmeleg"), std::string::npos);
     // Pop3's keys in their order of writing, Email_SSL and Email_Port last.
     const auto pop3 = file.find("[Pop3]");

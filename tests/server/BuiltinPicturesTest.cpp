@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/PngWriter.h"
+#include "image/PngWriter.h"
 
 namespace tavlesrv {
 namespace {
@@ -279,7 +279,7 @@ TEST(CanvasTest, CoverageAndBlending) {
         Canvas canvas(2, 2);
         if (c.under != 0) canvas.FillRect(0, 0, 2, 2, c.under);
         canvas.FillRect(c.left, 0, 2, 2, c.colour);
-        EXPECT_EQ(canvas.pixel(0, 0), c.expected) << std::hex << canvas.pixel(0, 0);
+        EXPECT_EQ(canvas.Pixel(0, 0), c.expected) << std::hex << canvas.Pixel(0, 0);
     }
 }
 
@@ -288,36 +288,36 @@ TEST(CanvasTest, ShapesStayInsideTheirBounds) {
     canvas.FillCircle(10, 10, 5, 0x000000FF);
     canvas.FillRoundedRect(-5, -5, 3, 3, 2, 0x000000FF);  // clipped at the edge
     canvas.DrawLine({14, 18}, {30, 18}, 2, 0x000000FF);
-    EXPECT_EQ(canvas.pixel(10, 10), 0x000000FFu);   // centre of the circle
-    EXPECT_EQ(canvas.pixel(10, 4) & 0xFF, 0u);      // just above it
-    EXPECT_EQ(canvas.pixel(15, 10) & 0xFF, 0u);     // just right of it
-    EXPECT_EQ(canvas.pixel(0, 0), 0x000000FFu);     // the rectangle's visible part
-    EXPECT_EQ(canvas.pixel(19, 18) & 0xFF, 0xFFu);  // the line reaches the edge
-    EXPECT_EQ(canvas.pixel(16, 15) & 0xFF, 0u);     // and is only two pixels thick
-    EXPECT_EQ(canvas.pixel(12, 17) & 0xFF, 0u);     // round end, not beyond
+    EXPECT_EQ(canvas.Pixel(10, 10), 0x000000FFu);   // centre of the circle
+    EXPECT_EQ(canvas.Pixel(10, 4) & 0xFF, 0u);      // just above it
+    EXPECT_EQ(canvas.Pixel(15, 10) & 0xFF, 0u);     // just right of it
+    EXPECT_EQ(canvas.Pixel(0, 0), 0x000000FFu);     // the rectangle's visible part
+    EXPECT_EQ(canvas.Pixel(19, 18) & 0xFF, 0xFFu);  // the line reaches the edge
+    EXPECT_EQ(canvas.Pixel(16, 15) & 0xFF, 0u);     // and is only two pixels thick
+    EXPECT_EQ(canvas.Pixel(12, 17) & 0xFF, 0u);     // round end, not beyond
 
     Canvas triangle(10, 10);
     triangle.FillPolygon({{0, 0}, {10, 0}, {0, 10}}, 0xFFFFFFFF);
-    EXPECT_EQ(triangle.pixel(1, 1), 0xFFFFFFFFu);
-    EXPECT_EQ(triangle.pixel(8, 8), 0x00000000u);
+    EXPECT_EQ(triangle.Pixel(1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(triangle.Pixel(8, 8), 0x00000000u);
     // A pixel on the diagonal is partly covered: a soft edge, not a jagged one.
-    EXPECT_GT(triangle.pixel(4, 5) & 0xFF, 0x20u);
-    EXPECT_LT(triangle.pixel(4, 5) & 0xFF, 0xE0u);
+    EXPECT_GT(triangle.Pixel(4, 5) & 0xFF, 0x20u);
+    EXPECT_LT(triangle.Pixel(4, 5) & 0xFF, 0xE0u);
 }
 
 TEST(CanvasTest, RoundedCornersAndShading) {
     Canvas canvas(20, 20);
     canvas.FillRoundedRect(0, 0, 20, 20, 8, 0xFF0000FF, 0x0000FFFF);
-    EXPECT_EQ(canvas.pixel(0, 0) & 0xFF, 0u);     // cut off by the arc
-    EXPECT_EQ(canvas.pixel(1, 1) & 0xFF, 0u);     // still outside the arc
-    EXPECT_EQ(canvas.pixel(3, 2) & 0xFF, 0xFFu);  // inside the arc, outside a bevel
-    EXPECT_EQ(canvas.pixel(19, 10) & 0xFF, 0xFFu);
+    EXPECT_EQ(canvas.Pixel(0, 0) & 0xFF, 0u);     // cut off by the arc
+    EXPECT_EQ(canvas.Pixel(1, 1) & 0xFF, 0u);     // still outside the arc
+    EXPECT_EQ(canvas.Pixel(3, 2) & 0xFF, 0xFFu);  // inside the arc, outside a bevel
+    EXPECT_EQ(canvas.Pixel(19, 10) & 0xFF, 0xFFu);
     // Shaded from red at the top to blue at the bottom.
-    EXPECT_GT(canvas.pixel(10, 0) >> 24, 0xF0u);
-    EXPECT_LT(canvas.pixel(10, 0) >> 8 & 0xFF, 0x10u);
-    EXPECT_LT(canvas.pixel(10, 19) >> 24, 0x10u);
-    EXPECT_GT(canvas.pixel(10, 19) >> 8 & 0xFF, 0xF0u);
-    EXPECT_NEAR(static_cast<int>(canvas.pixel(10, 10) >> 24), 0x73, 0x10);
+    EXPECT_GT(canvas.Pixel(10, 0) >> 24, 0xF0u);
+    EXPECT_LT(canvas.Pixel(10, 0) >> 8 & 0xFF, 0x10u);
+    EXPECT_LT(canvas.Pixel(10, 19) >> 24, 0x10u);
+    EXPECT_GT(canvas.Pixel(10, 19) >> 8 & 0xFF, 0xF0u);
+    EXPECT_NEAR(static_cast<int>(canvas.Pixel(10, 10) >> 24), 0x73, 0x10);
 }
 
 }  // namespace

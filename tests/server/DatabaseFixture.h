@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/MySql.h"
+#include "db/MySql.h"
 #include "tests/support/TempDir.h"
 
 namespace tavlesrv::test {

@@ -1,3 +1,4 @@
+#include "server/ByteRange.h"
 #include "server/HttpDate.h"
 
 #include <gtest/gtest.h>

@@ -75,7 +75,7 @@ TEST(LogText, NoInputCanBreakALine) {
             ASSERT_FALSE(b < 0x20 || b == 0x7F) << "round " << round;
         }
         // Valid UTF-8 is what survives a decode that maps stray bytes to letters.
-        ASSERT_EQ(codePointsToUtf8(utf8ToCodePoints(logged)), logged) << "round " << round;
+        ASSERT_EQ(CodePointsToUtf8(Utf8ToCodePoints(logged)), logged) << "round " << round;
         ASSERT_LE(logged.size(), kLogTextLimit + std::string("... (kutta, 3000 bytes)").size());
     }
 }

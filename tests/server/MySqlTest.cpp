@@ -1,4 +1,4 @@
-#include "server/MySql.h"
+#include "db/MySql.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

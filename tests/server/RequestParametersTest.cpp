@@ -17,7 +17,7 @@ namespace {
 
 // Valid UTF-8 is exactly what survives a decode that maps stray bytes to letters.
 bool IsValidUtf8(const std::string& text) {
-    return codePointsToUtf8(utf8ToCodePoints(text)) == text;
+    return CodePointsToUtf8(Utf8ToCodePoints(text)) == text;
 }
 
 struct EncodedCase {

@@ -71,7 +71,7 @@ protected:
     // The log file's lines as the operator reads them (CR LF ends, Windows-1252).
     std::vector<std::string> LogFileLines() {
         EXPECT_TRUE(log->SaveLog());
-        return SplitCrLf(cp1252ToUtf8(ReadFileBytes(log->LogFileName())));
+        return SplitCrLf(Cp1252ToUtf8(ReadFileBytes(log->LogFileName())));
     }
 
     TempDir dir;

@@ -70,9 +70,9 @@ TEST(PasswordScrambler, PasswordsWhoseStoredFormFitsTheCodePageSurviveTheSetting
         if (code == 127) continue;
         for (int position = 1; position <= 80 && code + position <= 255; position += 7) {
             std::string password(static_cast<std::size_t>(position - 1), 'x');
-            appendUtf8(password, cp1252ToCodePoint(static_cast<unsigned char>(code)));
+            AppendUtf8(password, Cp1252ToCodePoint(static_cast<unsigned char>(code)));
             const std::string stored = ScramblePassword(password);
-            const std::string throughFile = cp1252ToUtf8(utf8ToCp1252(stored));
+            const std::string throughFile = Cp1252ToUtf8(Utf8ToCp1252(stored));
             ASSERT_EQ(UnscramblePassword(throughFile), password) << code << " at " << position;
         }
     }

@@ -69,7 +69,7 @@ struct TextCase {
 };
 
 TEST_F(SettingsFileSafetyTest, OnlyTextIsTakenForSettingsAndTheRestIsCopiedAside) {
-    const std::string utf16 = encodeFile("[STANDARD]\r\nSted=Tromsø\r\n", FileEncoding::Utf16LeBom);
+    const std::string utf16 = EncodeFile("[STANDARD]\r\nSted=Tromsø\r\n", FileEncoding::Utf16LeBom);
     const std::vector<TextCase> cases = {
         {"empty file", "", true},
         {"tabs, CR LF and Windows-1252 letters", "[STANDARD]\r\n\tFirma=Bl\xE5\x62\xE6r\r\n", true},

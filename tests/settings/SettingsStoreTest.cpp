@@ -283,14 +283,14 @@ TEST_F(SettingsStoreTest, NamesWithWindows1252LettersIgnoreCase) {
 
 TEST_F(SettingsStoreTest, AFileWithAByteOrderMarkKeepsItsEncoding) {
     WriteFileBytes(IniPath(),
-                   encodeFile("[STANDARD]\r\nSted=Tromsø\r\n", FileEncoding::Utf16LeBom));
+                   EncodeFile("[STANDARD]\r\nSted=Tromsø\r\n", FileEncoding::Utf16LeBom));
     store->OpenSettings(IniPath());
     EXPECT_EQ(store->GetSetting("Sted"), "Tromsø");
     store->PutSetting("Ny", "Ålesund");
     ASSERT_TRUE(store->UpdateFile());
     const std::string bytes = ReadFileBytes(IniPath());
-    ASSERT_EQ(detectEncoding(bytes), FileEncoding::Utf16LeBom);
-    EXPECT_NE(decodeFile(bytes, FileEncoding::Utf16LeBom).find("Ny=Ålesund\r\n"),
+    ASSERT_EQ(DetectEncoding(bytes), FileEncoding::Utf16LeBom);
+    EXPECT_NE(DecodeFile(bytes, FileEncoding::Utf16LeBom).find("Ny=Ålesund\r\n"),
               std::string::npos);
 }
 

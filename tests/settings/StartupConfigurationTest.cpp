@@ -49,7 +49,7 @@ TEST(CommandLineTest, Parse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
-        const CommandLine parsed = CommandLine::Parse(c.arguments);
+        const StartupArguments parsed = StartupArguments::Parse(c.arguments);
         EXPECT_EQ(parsed.debug, c.debug);
         EXPECT_EQ(parsed.install, c.install);
         EXPECT_EQ(parsed.captionOverride, c.caption);

@@ -361,7 +361,7 @@ void TOppsettDialog::SaveTextPage(TextPage page) {
     std::string bytes;
     if (!text.isEmpty())
         for (const QString& line : text.split(u'\n'))
-            bytes += utf8ToCp1252(line.toStdString()) + "\r\n";
+            bytes += Utf8ToCp1252(line.toStdString()) + "\r\n";
     // All or nothing: a full disk must not leave the operator's texts cut short.
     if (const std::error_code error = WriteFileAtomically(path, bytes)) {
         const std::string message = "Feil under oppretting av ny fil: " + path + "  (" +

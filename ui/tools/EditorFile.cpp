@@ -74,10 +74,10 @@ std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
         } else if (c >= 0xD800 && c < 0xE000) {
             c = 0xFFFD;
         }
-        appendUtf8(out, c);
+        AppendUtf8(out, c);
     }
     if (bytes.size() % 2 != 0)
-        appendUtf8(out, 0xFFFD);
+        AppendUtf8(out, 0xFFFD);
     return out;
 }
 
@@ -134,7 +134,7 @@ bool DecodeEditorText(std::string_view bytes, EditorText& out, std::string& erro
     case EditorEncoding::Utf16Le: read.text = DecodeUtf16(bytes.substr(2), false); break;
     case EditorEncoding::Utf16Be: read.text = DecodeUtf16(bytes.substr(2), true); break;
     case EditorEncoding::Windows1252:
-    case EditorEncoding::Ascii: read.text = cp1252ToUtf8(bytes); break;
+    case EditorEncoding::Ascii: read.text = Cp1252ToUtf8(bytes); break;
     }
     if (read.text.find('\0') != std::string::npos) {
         error = "This is not a text file (it holds NUL characters); it was not opened.";
@@ -161,7 +161,7 @@ bool EncodeEditorText(const EditorText& text, std::string& bytes, std::string& e
         if (c >= 0x80) {
             length = DecodeUtf8Sequence(source, pos, c);
             if (length == 0) {  // not from this program's own decoding; keep the byte's letter
-                c = cp1252ToCodePoint(static_cast<unsigned char>(source[pos]));
+                c = Cp1252ToCodePoint(static_cast<unsigned char>(source[pos]));
                 length = 1;
             }
         }
@@ -173,7 +173,7 @@ bool EncodeEditorText(const EditorText& text, std::string& bytes, std::string& e
         }
         switch (text.encoding) {
         case EditorEncoding::Utf8:
-        case EditorEncoding::Utf8Bom: appendUtf8(out, c); break;
+        case EditorEncoding::Utf8Bom: AppendUtf8(out, c); break;
         case EditorEncoding::Utf16Le:
         case EditorEncoding::Utf16Be: AppendUtf16(out, c, bigEndian); break;
         case EditorEncoding::Ascii:
@@ -184,7 +184,7 @@ bool EncodeEditorText(const EditorText& text, std::string& bytes, std::string& e
             out += static_cast<char>(c);
             break;
         case EditorEncoding::Windows1252: {
-            const int byte = codePointToCp1252(c);
+            const int byte = CodePointToCp1252(c);
             if (byte < 0) {
                 error = LineMessage(source, pos, "Windows-1252");
                 return false;

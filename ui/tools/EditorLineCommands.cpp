@@ -42,8 +42,8 @@ template <typename Map>
 std::string MapCodePoints(std::string_view text, Map map) {
     std::string out;
     out.reserve(text.size());
-    for (char32_t c : utf8ToCodePoints(text))
-        appendUtf8(out, map(c));
+    for (char32_t c : Utf8ToCodePoints(text))
+        AppendUtf8(out, map(c));
     return out;
 }
 
@@ -85,11 +85,11 @@ bool IsWordSeparator(char32_t c) {
 }
 
 std::string Capitalise(std::string_view line) {
-    std::u32string points = utf8ToCodePoints(line);
+    std::u32string points = Utf8ToCodePoints(line);
     for (std::size_t i = 0; i < points.size(); ++i)
         points[i] = (i == 0 || IsWordSeparator(points[i - 1])) ? ToUpper(points[i])
                                                                 : ToLower(points[i]);
-    return codePointsToUtf8(points);
+    return CodePointsToUtf8(points);
 }
 
 std::string_view TrimEnd(std::string_view line, std::string_view blanks) {
@@ -149,7 +149,7 @@ char32_t FixApple(char32_t c) {
 
 // Sort key: lower case, with the Norwegian Æ Ø Å (and their neighbours Ä Ö) after Z.
 std::u32string SortKey(std::string_view line) {
-    std::u32string key = utf8ToCodePoints(line);
+    std::u32string key = Utf8ToCodePoints(line);
     for (char32_t& c : key) {
         c = ToLower(c);
         switch (c) {

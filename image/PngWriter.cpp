@@ -1,4 +1,4 @@
-#include "PngWriter.h"
+#include "image/PngWriter.h"
 
 #include <zlib.h>
 
@@ -158,14 +158,14 @@ void Canvas::FillShape(double left, double top, double right, double bottom,
                     if (inside(x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples)) ++hits;
                 }
             }
-            if (hits > 0) blend(x, y, colour, hits / double(kSamples * kSamples));
+            if (hits > 0) Blend(x, y, colour, hits / double(kSamples * kSamples));
         }
     }
 }
 
 // Straight (not premultiplied) alpha, "source over".
-void Canvas::blend(int x, int y, std::uint32_t colour, double coverage) {
-    std::uint32_t& target = m_pixels[index(x, y)];
+void Canvas::Blend(int x, int y, std::uint32_t colour, double coverage) {
+    std::uint32_t& target = m_pixels[Index(x, y)];
     const double srcAlpha = (colour & 0xFF) / 255.0 * coverage;
     const double dstAlpha = (target & 0xFF) / 255.0;
     const double outAlpha = srcAlpha + dstAlpha * (1 - srcAlpha);

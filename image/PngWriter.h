@@ -23,10 +23,10 @@ public:
     // A canvas of transparent pixels.
     Canvas(int width, int height);
 
-    int width() const { return m_width; }
-    int height() const { return m_height; }
-    const std::vector<std::uint32_t>& pixels() const { return m_pixels; }
-    std::uint32_t pixel(int x, int y) const { return m_pixels[index(x, y)]; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    const std::vector<std::uint32_t>& Pixels() const { return m_pixels; }
+    std::uint32_t Pixel(int x, int y) const { return m_pixels[Index(x, y)]; }
 
     void FillRect(double left, double top, double right, double bottom, std::uint32_t colour);
     void FillRoundedRect(double left, double top, double right, double bottom, double radius,
@@ -50,11 +50,11 @@ public:
                    const std::function<bool(double, double)>& inside, std::uint32_t colour);
 
 private:
-    std::size_t index(int x, int y) const {
+    std::size_t Index(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
                static_cast<std::size_t>(x);
     }
-    void blend(int x, int y, std::uint32_t colour, double coverage);
+    void Blend(int x, int y, std::uint32_t colour, double coverage);
 
     int m_width;
     int m_height;

@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "app/ProgramOptions.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "server/MySql.h"
+#include "db/MySql.h"
 
 #include <errmsg.h>
 #include <poll.h>

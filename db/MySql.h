@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "server/CancelRegistry.h"
+#include "db/CancelRegistry.h"
 
 // The client library's handles, declared here so users of this header need no <mysql.h>.
 struct st_mysql;

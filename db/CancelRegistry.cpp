@@ -1,4 +1,4 @@
-#include "server/CancelRegistry.h"
+#include "db/CancelRegistry.h"
 
 #include <sys/socket.h>
 
