@@ -25,31 +25,13 @@
 #include <stdexcept>
 
 #include "base/FileIO.h"
+#include "server/OpenSslHandles.h"
 #include "server/SafeFileName.h"
 #include "server/VisitorAddress.h"
 
 namespace tavlesrv {
 
 namespace {
-
-struct BioFree {
-    void operator()(BIO* bio) const { BIO_free(bio); }
-};
-struct X509Free {
-    void operator()(X509* cert) const { X509_free(cert); }
-};
-struct KeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct Pkcs12Free {
-    void operator()(PKCS12* p12) const { PKCS12_free(p12); }
-};
-struct CertStackFree {
-    void operator()(STACK_OF(X509)* stack) const { sk_X509_free(stack); }
-};
-using Bio = std::unique_ptr<BIO, BioFree>;
-using Certificate = std::unique_ptr<X509, X509Free>;
-using PrivateKey = std::unique_ptr<EVP_PKEY, KeyFree>;
 
 constexpr long kDay = 24 * 3600;
 constexpr long kAuthorityDays = 3650;

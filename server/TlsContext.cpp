@@ -16,25 +16,13 @@
 #include <vector>
 
 #include "base/FileIO.h"
+#include "server/OpenSslHandles.h"
 
 namespace tavlesrv {
 
 namespace ssl = boost::asio::ssl;
 
 namespace {
-
-struct BioFree {
-    void operator()(BIO* bio) const { BIO_free(bio); }
-};
-struct X509Free {
-    void operator()(X509* cert) const { X509_free(cert); }
-};
-struct KeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-using Bio = std::unique_ptr<BIO, BioFree>;
-using Certificate = std::unique_ptr<X509, X509Free>;
-using PrivateKey = std::unique_ptr<EVP_PKEY, KeyFree>;
 
 // A server must never stop to ask a terminal for a key's pass phrase.
 int NoPassphrase(char*, int, int, void*) { return -1; }

@@ -10,16 +10,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "server/OpenSslHandles.h"
+
 namespace tavlesrv::test {
 
-struct KeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct CertFree {
-    void operator()(X509* cert) const { X509_free(cert); }
-};
-using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
-using Cert = std::unique_ptr<X509, CertFree>;
+using Key = PrivateKey;
+using Cert = Certificate;
 
 inline void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
     X509V3_CTX context;
