@@ -43,8 +43,8 @@ QPixmap RowPicture(const QString& caption) {
 
 }  // namespace
 
-const std::vector<TMenuPanelForm::RowSpec>& TMenuPanelForm::CommandRows() {
-    static const std::vector<RowSpec> rows = {
+const std::vector<TMenuPanelForm::CommandRow>& TMenuPanelForm::CommandRows() {
+    static const std::vector<CommandRow> rows = {
         {"M", "Memo", 10}, {"D", "Documents", 110}, {"L", "Links", 6}, {"Z", "Sums", 5},
         {"@", "Send", 11}, {"P", "Print", 7}, {"PP", "Preview", 71}, {"T", "Handheld terminal", 12},
         {"101", "Interdisciplinary Label System", 101}, {"102", "Register Invoice Payment", 102},
@@ -117,9 +117,9 @@ TMenuPanelForm::TMenuPanelForm(const DialogContext& context, Hooks hooks, QWidge
         label->setAlignment(Qt::AlignCenter);
     }
 
-    for (const RowSpec& spec : CommandRows()) {
-        QWidget* row = AddRow(spec.caption, spec.result);
-        const QString code = spec.code;
+    for (const CommandRow& command : CommandRows()) {
+        QWidget* row = AddRow(command.caption, command.result);
+        const QString code = command.code;
         if (code == "@" || code == "159" || code == "P") {
             auto* second = Clickable(new QLabel(row), code == "P" ? 79 : kMailSetupResult);
             second->setObjectName("SecondPicture");

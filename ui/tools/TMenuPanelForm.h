@@ -54,12 +54,12 @@ public:
     QWidget* Strip() const { return m_strip; }
 
     // The codes, captions and results of the 74 command rows in the menu's order.
-    struct RowSpec {
+    struct CommandRow {
         const char* code;
         const char* caption;
         int result;
     };
-    static const std::vector<RowSpec>& CommandRows();
+    static const std::vector<CommandRow>& CommandRows();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
