@@ -440,16 +440,18 @@ TEST_F(ListenerFileTest, AfterSendTellsWhetherTheWholeBodyWentOut) {
 TEST_F(ListenerFileTest, BytesHeldForAnAddressPastItsShareRefuseItsNewRequests) {
     // Sparse files: they cost no disk and read as zeros.
     test::WriteFileBytes(dir.path() / "stor.bin", "");
-    std::filesystem::resize_file(dir.path() / "stor.bin", 4 * 1024 * 1024);
+    // Far more than the socket buffers of both ends can take, however large a machine
+    // lets them grow: the answer stays under way while its reader reads nothing.
+    std::filesystem::resize_file(dir.path() / "stor.bin", 256 * 1024 * 1024);
     limits.heldBytesPerAddress = 1024 * 1024;
-    limits.heldBytes = 64 * 1024 * 1024;
+    limits.heldBytes = 1024 * 1024 * 1024;
     Start();
     HttpClient reader = Connect();
     ASSERT_TRUE(reader.Send(HttpClient::Format("GET", "/stor.bin")));
     char head[256];
     ASSERT_GT(::recv(reader.Fd(), head, sizeof head, 0), 0);  // the answer is under way
 
-    // The address that has not read its four megabytes gets no more for now.
+    // The address that has not read its answer gets no more for now.
     HttpClient again = Connect();
     const auto refused = again.Request("GET", "/ti.txt");
     ASSERT_TRUE(refused.has_value());
