@@ -19,41 +19,72 @@ void AppendDigits(std::string& out, int value, int width) {
 
 bool Fits(int value, int limit) { return value >= 0 && value < limit; }
 
-// "first<separator>second<separator>third" with two digits each, lastWidth for the third.
-// Values outside that many digits take printf's way, which widens them.
-std::string ThreeFields(int first, int second, int third, char separator, int lastWidth) {
+// "first<separator>second<separator>third" with two digits each, lastWidth for the third,
+// appended to out. Values outside that many digits take printf's way, which widens them.
+void AppendThreeFields(std::string& out, int first, int second, int third, char separator,
+                       int lastWidth) {
     int lastLimit = 1;
     for (int digit = 0; digit < lastWidth; ++digit) lastLimit *= 10;
     if (!Fits(first, 100) || !Fits(second, 100) || !Fits(third, lastLimit)) {
         char buffer[48];
         std::snprintf(buffer, sizeof buffer, "%02d%c%02d%c%0*d", first, separator, second,
                       separator, lastWidth, third);
-        return buffer;
+        out += buffer;
+        return;
     }
-    std::string out;
-    out.reserve(6 + static_cast<std::size_t>(lastWidth));
     AppendDigits(out, first, 2);
     out += separator;
     AppendDigits(out, second, 2);
     out += separator;
     AppendDigits(out, third, lastWidth);
-    return out;
+}
+
+void AppendDate(std::string& out, const DateTime& when) {
+    AppendThreeFields(out, when.day, when.month, when.year, '.', 4);
+}
+
+void AppendTime(std::string& out, const DateTime& when) {
+    AppendThreeFields(out, when.hour, when.minute, when.second, ':', 2);
+}
+
+bool SameSecond(const DateTime& a, const DateTime& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+           a.minute == b.minute && a.second == b.second;
 }
 
 }  // namespace
 
 std::string FormatDate(const DateTime& when) {
-    return ThreeFields(when.day, when.month, when.year, '.', 4);
+    std::string out;
+    AppendDate(out, when);
+    return out;
 }
 
 std::string FormatTime(const DateTime& when) {
-    return ThreeFields(when.hour, when.minute, when.second, ':', 2);
+    std::string out;
+    AppendTime(out, when);
+    return out;
+}
+
+void AppendDateTime(std::string& out, const DateTime& when) {
+    // Every log line is stamped twice, and a second holds thousands of lines: each thread
+    // keeps the text of the last second it stamped.
+    thread_local DateTime lastWhen{-1, -1, -1, -1, -1, -1};
+    thread_local std::string lastText;
+    if (!SameSecond(when, lastWhen)) {
+        lastText.clear();
+        AppendDate(lastText, when);
+        lastText += ' ';
+        AppendTime(lastText, when);
+        lastWhen = when;
+    }
+    out += lastText;
 }
 
 std::string FormatDateTime(const DateTime& when) {
-    std::string out = FormatDate(when);
-    out += ' ';
-    out += FormatTime(when);
+    std::string out;
+    out.reserve(kDateTimeLength);
+    AppendDateTime(out, when);
     return out;
 }
 

@@ -20,6 +20,9 @@ std::string FormatDate(const DateTime& when);
 std::string FormatTime(const DateTime& when);
 // Short date, one blank, long time: the form of log stamps and settings stamps.
 std::string FormatDateTime(const DateTime& when);
+// The same appended to out: every log line starts with one, without a string of its own.
+void AppendDateTime(std::string& out, const DateTime& when);
+inline constexpr std::size_t kDateTimeLength = 19;  // "dd.mm.yyyy HH:MM:SS"
 
 // Source of the current local time; tests pass a fixed one.
 using Clock = std::function<DateTime()>;

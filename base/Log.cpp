@@ -72,8 +72,9 @@ std::string Log::Stamp() { return FormatDateTime(m_options.clock()); }
 
 int Log::LogLine(std::string_view text) {
     if (!m_logToFile.load(std::memory_order_relaxed)) return -1;
-    std::string line = Stamp();
-    line.reserve(line.size() + 1 + text.size());
+    std::string line;
+    line.reserve(kDateTimeLength + 1 + text.size());
+    AppendDateTime(line, m_options.clock());
     line += ' ';
     line += text;
     bool wakeWriter = false;

@@ -11,7 +11,9 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <array>
 #include <cerrno>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -38,6 +40,31 @@ namespace {
 
 constexpr const char* kAllowedMethods = "GET, HEAD, POST";
 constexpr std::size_t kFileChunk = 64 * 1024;
+
+// An answer's head as one piece of text, the bytes Beast's serializer would write; sent in
+// one buffer (with a small body beside it) rather than a buffer per field.
+std::string HeadText(const http::response_header<>& header) {
+    std::string text;
+    text.reserve(256);
+    text += "HTTP/";
+    text += static_cast<char>('0' + header.version() / 10);
+    text += '.';
+    text += static_cast<char>('0' + header.version() % 10);
+    text += ' ';
+    text += std::to_string(header.result_int());
+    text += ' ';
+    const auto append = [&text](beast::string_view part) { text.append(part.data(), part.size()); };
+    append(header.reason());
+    text += "\r\n";
+    for (const auto& field : header) {
+        append(field.name_string());
+        text += ": ";
+        append(field.value());
+        text += "\r\n";
+    }
+    text += "\r\n";
+    return text;
+}
 constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
 constexpr auto kStopGrace = std::chrono::milliseconds(500);
 
@@ -433,35 +460,40 @@ private:
         }
 
         if (m_sendBody && m_length > 0 && m_length <= kFileChunk && WriteWhole()) return;
-        m_serializer.emplace(header);
+        m_head = HeadText(header);
+        m_header.reset();
         ArmTimer(m_run.limits.bodyTimeout);
-        http::async_write_header(m_stream, *m_serializer,
-                                 [self = Self()](error_code ec, std::size_t) {
-                                     self->OnHeaderWritten(ec);
-                                 });
+        net::async_write(m_stream, net::buffer(m_head),
+                         [self = Self()](error_code ec, std::size_t) {
+                             self->OnHeaderWritten(ec);
+                         });
     }
 
     // A small answer goes out with its head in one write: one system call and one packet
     // instead of two, and one completion less. False when the file did not give its bytes;
     // the usual way then tells what went wrong.
     bool WriteWhole() {
+        const char* body = nullptr;
         if (m_response.body) {
-            m_whole.emplace(std::move(m_header->base()));
-            // An in-memory body is always whole (ranges are for files): moved, not copied.
-            m_whole->body() = std::move(*m_response.body);
+            body = m_response.body->data();  // an in-memory body is always whole
         } else {
             // Regular files only reach here (the sender checks), so a read never blocks for
-            // long.
-            std::string bytes(m_length, '\0');
-            const ssize_t got = ::pread(m_response.file.get(), bytes.data(), bytes.size(),
+            // long. Not zero-filled first: every byte is read over.
+            m_whole = std::make_unique_for_overwrite<char[]>(m_length);
+            const ssize_t got = ::pread(m_response.file.get(), m_whole.get(), m_length,
                                         static_cast<off_t>(m_first));
-            if (got < 0 || static_cast<std::uint64_t>(got) != m_length) return false;
-            m_whole.emplace(std::move(m_header->base()));
-            m_whole->body() = std::move(bytes);
+            if (got < 0 || static_cast<std::uint64_t>(got) != m_length) {
+                m_whole.reset();
+                return false;
+            }
+            body = m_whole.get();
         }
+        m_head = HeadText(*m_header);
         m_header.reset();
         ArmTimer(m_run.limits.bodyTimeout);
-        http::async_write(m_stream, *m_whole, [self = Self()](error_code ec, std::size_t) {
+        const std::array<net::const_buffer, 2> both{net::buffer(m_head),
+                                                    net::buffer(body, m_length)};
+        net::async_write(m_stream, both, [self = Self()](error_code ec, std::size_t) {
             self->WriteDone(ec);
         });
         return true;
@@ -518,9 +550,9 @@ private:
         m_run.held.Release(m_address, std::exchange(m_held, 0));
         if (m_response.afterSend) m_response.afterSend(!ec, ec ? ec.message() : std::string());
         m_response = HttpResponse();  // closes the file
-        m_serializer.reset();
         m_header.reset();
         m_whole.reset();
+        std::string().swap(m_head);
         std::vector<char>().swap(m_chunk);
         if (!ec && m_keepAlive) return ReadRequest();
         Finish();
@@ -582,8 +614,8 @@ private:
     unsigned m_version = 11;
     HttpResponse m_response;
     std::optional<http::response<http::empty_body>> m_header;
-    std::optional<http::response_serializer<http::empty_body>> m_serializer;
-    std::optional<http::response<http::string_body>> m_whole;
+    std::string m_head;                  // the answer's head as sent
+    std::unique_ptr<char[]> m_whole;     // a small file's bytes, sent with the head
     bool m_sendBody = false;
     std::uint64_t m_first = 0;
     std::uint64_t m_length = 0;
