@@ -26,6 +26,7 @@
 #include "ui/print/TPrintSetupForm.h"
 #include "ui/tools/TEditorForm.h"
 #include "ui/tools/TMenuPanelForm.h"
+#include "ui/tools/TSystemInfoForm.h"
 
 namespace tavlesrv {
 
@@ -85,6 +86,12 @@ ProgramWindows::ProgramWindows(const DialogContext& programContext,
     m_dialogForm = Hidden(std::make_unique<TDialogForm>("DialogForm", context));
     m_dialogSizeableForm =
         Hidden(std::make_unique<TDialogSizeableForm>("DialogSizeableForm", context));
+    TSystemInfoForm::Options systemInfo;
+    systemInfo.startUpdater = [this] { m_updateDownloader->StartUpdater(); };
+    // The central server's window stays open afterwards and shows how it went.
+    systemInfo.downloadSettings = [this] { CentralWindow().DownloadSettings(); };
+    systemInfo.uploadSettings = [this] { CentralWindow().UploadSettings(); };
+    m_systemInfoForm = Hidden(std::make_unique<TSystemInfoForm>(context, std::move(systemInfo)));
     TMenuPanelForm::Hooks menuHooks;
     menuHooks.printSetup = [this] { m_printSetupForm->show(); };
     m_menuPanelForm = Hidden(std::make_unique<TMenuPanelForm>(context, std::move(menuHooks)));
@@ -135,6 +142,8 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
         {{"download", "the update download window"}, Shown(&ProgramWindows::m_httpDownloadForm)},
         {{"company", "the company setup (name, departments, texts)"},
          Shown(&ProgramWindows::m_oppsettDialog)},
+        {{"sysinfo", "the system information (version, files, network; update, settings backup)"},
+         Shown(&ProgramWindows::m_systemInfoForm)},
         {{"printsetup", "the print setup (printer, margins, fonts, translation, test print)"},
          Shown(&ProgramWindows::m_printSetupForm)},
         {{"mail", "the mail account setup"},
@@ -214,6 +223,7 @@ ProgramWindows::~ProgramWindows() {
     m_printSetupForm.reset();
     m_editorForm.reset();
     m_menuPanelForm.reset();
+    m_systemInfoForm.reset();
     m_dialogSizeableForm.reset();
     m_dialogForm.reset();
     m_oppsettDialog.reset();

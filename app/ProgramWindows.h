@@ -30,6 +30,7 @@ class TOppsettDialog;
 class TPrintForm;
 class TPrintSetupForm;
 class TSelectWindowForm;
+class TSystemInfoForm;
 
 // The program's windows, created hidden in the package's order at start; the server window
 // comes first and is the main window. Only the main window ends the program when it closes;
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<TOppsettDialog> m_oppsettDialog;
     std::unique_ptr<TDialogForm> m_dialogForm;
     std::unique_ptr<TDialogSizeableForm> m_dialogSizeableForm;
+    std::unique_ptr<TSystemInfoForm> m_systemInfoForm;
     std::unique_ptr<TMenuPanelForm> m_menuPanelForm;
     std::unique_ptr<TEditorForm> m_editorForm;
     std::unique_ptr<TPrintSetupForm> m_printSetupForm;

@@ -50,6 +50,8 @@ int LogLine(std::string_view text) {
 
 void SetProcessLog(Log* log) { g_processLog.store(log, std::memory_order_release); }
 
+Log* ProcessLog() { return g_processLog.load(std::memory_order_acquire); }
+
 LogSink ProcessLogSink() {
     return [](std::string_view line) { LogLine(line); };
 }

@@ -13,6 +13,8 @@ class Log;
 // lines are dropped and LogLine returns -1.
 int LogLine(std::string_view text);
 void SetProcessLog(Log* log);
+// The program's Log while it is set; null before start-up and after exit.
+Log* ProcessLog();
 // A LogSink that writes through the hook.
 LogSink ProcessLogSink();
 

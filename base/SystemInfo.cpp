@@ -1,19 +1,21 @@
 #include "base/SystemInfo.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
-#include <netpacket/packet.h>
 #include <sys/socket.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
+#include <tuple>
 
 namespace tavlesrv {
 
@@ -145,31 +147,56 @@ std::string FormatMacAddressList(const std::vector<MacAddress>& addresses) {
     return list;
 }
 
-std::string MacAddressList() {
-    std::map<std::string, MacAddress> hardware;
-    ifaddrs* interfaces = nullptr;
-    if (getifaddrs(&interfaces) == 0) {
-        for (const ifaddrs* entry = interfaces; entry; entry = entry->ifa_next) {
-            if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET) continue;
-            const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-            MacAddress address{};
-            // Shorter hardware addresses are zero-filled, longer ones cut, as in the
-            // fixed six-byte form the package always showed.
-            std::copy_n(link->sll_addr, std::min<std::size_t>(link->sll_halen, 6), address.begin());
-            hardware[entry->ifa_name] = address;
-        }
-        freeifaddrs(interfaces);
+MacAddress ParseMacAddress(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+    MacAddress address{};
+    std::size_t byte = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(':', at), text.size());
+        unsigned value = 0;
+        const auto [next, error] = std::from_chars(text.data() + at, text.data() + end, value, 16);
+        if (error != std::errc() || next != text.data() + end || end - at != 2) return {};
+        if (byte < address.size()) address[byte] = static_cast<uint8_t>(value);
+        ++byte;
+        at = end + 1;
     }
+    return address;
+}
 
-    std::vector<MacAddress> addresses;
-    if (struct if_nameindex* names = if_nameindex()) {
-        for (const struct if_nameindex* name = names; name->if_index != 0; ++name) {
-            const auto found = hardware.find(name->if_name);
-            addresses.push_back(found != hardware.end() ? found->second : MacAddress{});
-        }
-        if_freenameindex(names);
+std::vector<MacAddress> NetworkAdapterAddresses(const std::string& classNetFolder) {
+    struct Adapter {
+        unsigned long index;
+        std::string name;
+        MacAddress address;
+    };
+    std::vector<Adapter> adapters;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(classNetFolder, error)) {
+        // Besides the interfaces the folder may hold files of its own (bonding_masters).
+        std::error_code kind;
+        if (!entry.is_directory(kind)) continue;
+        const std::string folder = entry.path().string() + "/";
+        const unsigned long flags =
+            std::strtoul(readFile((folder + "flags").c_str()).c_str(), nullptr, 16);
+        if (flags & IFF_LOOPBACK) continue;
+        const std::string index = readFile((folder + "ifindex").c_str());
+        // An interface whose index cannot be read goes after the others.
+        const unsigned long number =
+            index.empty() ? ULONG_MAX : std::strtoul(index.c_str(), nullptr, 10);
+        adapters.push_back({number, entry.path().filename().string(),
+                            ParseMacAddress(readFile((folder + "address").c_str()))});
     }
-    return FormatMacAddressList(addresses);
+    std::sort(adapters.begin(), adapters.end(), [](const Adapter& a, const Adapter& b) {
+        return std::tie(a.index, a.name) < std::tie(b.index, b.name);
+    });
+    std::vector<MacAddress> addresses;
+    for (const Adapter& adapter : adapters) addresses.push_back(adapter.address);
+    return addresses;
+}
+
+std::string MacAddressList(const std::string& classNetFolder) {
+    return FormatMacAddressList(NetworkAdapterAddresses(classNetFolder));
 }
 
 }  // namespace tavlesrv

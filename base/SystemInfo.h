@@ -32,9 +32,16 @@ std::string LocalIP();
 std::string PickLocalIP(const std::vector<std::string>& addresses);
 
 using MacAddress = std::array<uint8_t, 6>;
-// " xx:xx:xx:xx:xx:xx" per network interface in the system's order; zeros for interfaces
-// without a hardware address.
-std::string MacAddressList();
+// The hardware addresses of the network adapters the kernel lists in classNetFolder (sysfs),
+// in interface index order. Loopback interfaces are no adapters and are left out; an adapter
+// without a hardware address gives zeros, a shorter one is zero-filled, a longer one cut.
+// No folder or no adapters: an empty list.
+std::vector<MacAddress> NetworkAdapterAddresses(
+    const std::string& classNetFolder = "/sys/class/net");
+// The hardware address from its sysfs text ("00:1a:2b:3c:4d:5e"); zeros when it is none.
+MacAddress ParseMacAddress(std::string_view text);
+// " xx:xx:xx:xx:xx:xx" per network adapter (NetworkAdapterAddresses).
+std::string MacAddressList(const std::string& classNetFolder = "/sys/class/net");
 std::string FormatMacAddressList(const std::vector<MacAddress>& addresses);
 
 }  // namespace tavlesrv

@@ -26,6 +26,9 @@ private slots:
     void onlyTheMainWindowEndsTheProgram();
     void settingsPictureOpensTheSettingsDialog();
     void everyToolWindowOpensByName();
+    // Before the tests that end the program: once the application has been told to exit,
+    // no modal question runs its loop any more in this process.
+    void systemInfoReachesTheUpdateAndTheCentralServer();
     void updateAndCentralEndTheProgramWithoutTheQuestion();
     void mailSetupUsesTheProgramsCheckWindow();
 };
@@ -34,7 +37,8 @@ namespace {
 
 const QStringList kNames = {"fmHTTPServerMain", "ConfigForm",        "FTPform",
                             "InputForm",        "HttpDownloadForm",  "OppsettDialog",
-                            "DialogForm",       "DialogSizeableForm", "MenuPanelForm",
+                            "DialogForm",       "DialogSizeableForm", "SystemInfoForm",
+                            "MenuPanelForm",
                             "EditorForm",       "PrintSetupForm",
                             "JaNeiForm",        "PrintForm",         "IPTestForm",
                             "ServerOppsettForm", "SelectWindowForm"};
@@ -151,6 +155,41 @@ void ProgramWindowsTest::mailSetupUsesTheProgramsCheckWindow() {
     QVERIFY(setup != nullptr);
     QCOMPARE(static_cast<QWidget*>(setup->IpTestForm()), TopLevel("IPTestForm"));
     setup->close();
+}
+
+// The system information window's pictures: the update ends the program as above; the
+// settings transfers go through the central server's window, which stays open and tells
+// how it went (here: the server on loopback refuses, and the answer is to keep running).
+void ProgramWindowsTest::systemInfoReachesTheUpdateAndTheCentralServer() {
+    for (const char* picture : {"Image1", "Image2", "Image6"}) {
+        DialogTestBench bench;
+        bench.store->PutSetting("BrinvokDownloadURL", "https://127.0.0.1:1/");
+        bench.store->PutSetting("SQLUNIT_server", "127.0.0.1:1");
+        TfmHTTPServerMain::Options options;
+        options.askYesNo = [](const QString&, bool) { return false; };
+        ProgramWindows windows(bench.Context(), std::move(options));
+        windows.ServerWindow().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&windows.ServerWindow()));
+        QWidget* info = windows.OpenToolWindow("sysinfo");
+        QVERIFY(info != nullptr);
+        QCOMPARE(info->objectName(), QString("SystemInfoForm"));
+        const bool update = QString(picture) == "Image6";
+        if (!update) tavlesrv::test::ClickWhenShown("JaNeiForm", "NeiKnapp");
+        auto* target = info->findChild<QLabel*>(picture);
+        QVERIFY2(target, picture);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        if (update) {
+            QVERIFY(!windows.ServerWindow().isVisible());
+            QVERIFY(bench.store->ShutdownPending());
+            continue;
+        }
+        QVERIFY(windows.CentralWindow().isVisible());
+        QCOMPARE(windows.CentralWindow().MessageLabel()->text(),
+                 QString("Unable to connect to database server."));
+        QVERIFY(!bench.store->ShutdownPending());
+        QVERIFY(windows.ServerWindow().isVisible());
+        windows.CentralWindow().close();
+    }
 }
 
 QTEST_MAIN(ProgramWindowsTest)

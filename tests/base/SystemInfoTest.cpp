@@ -2,15 +2,16 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <net/if.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/NetworkAdapters.h"
+#include "tests/support/TempDir.h"
 
 namespace tavlesrv {
 namespace {
@@ -148,25 +149,74 @@ TEST(SystemInfoTest, FormatMacAddressList) {
 }
 
 TEST(SystemInfoTest, MacAddressListOfThisSystem) {
-    std::vector<std::string> names;
-    if (struct if_nameindex* list = if_nameindex()) {
-        for (const struct if_nameindex* entry = list; entry->if_index != 0; ++entry) {
-            names.emplace_back(entry->if_name);
-        }
-        if_freenameindex(list);
-    }
+    EXPECT_EQ(MacAddressList(), test::AdapterListOfThisMachine());
+}
 
-    const std::string text = MacAddressList();
-    const std::regex entry(" [0-9a-f]{2}(:[0-9a-f]{2}){5}");
-    constexpr std::size_t kEntryLength = 18;
-    ASSERT_EQ(text.size(), names.size() * kEntryLength) << text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string one = text.substr(i * kEntryLength, kEntryLength);
-        EXPECT_TRUE(std::regex_match(one, entry)) << one;
-        if (names[i] == "lo") {
-            EXPECT_EQ(one, " 00:00:00:00:00:00");
+TEST(SystemInfoTest, ParseMacAddress) {
+    const struct {
+        const char* text;
+        MacAddress expected;
+    } cases[] = {
+        {"00:1a:2b:3c:4d:5e\n", {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}},
+        {"AB:CD:EF:01:02:03", {0xab, 0xcd, 0xef, 0x01, 0x02, 0x03}},
+        // Shorter addresses are zero-filled, longer ones (InfiniBand's 20 bytes) cut.
+        {"01:02:03", {0x01, 0x02, 0x03, 0, 0, 0}},
+        {"80:00:02:08:fe:80:00:00:00:00:00:00:00:02:c9:03:00:0e:8b:41",
+         {0x80, 0x00, 0x02, 0x08, 0xfe, 0x80}},
+        {"", {}},
+        {"\n", {}},
+        {"1:2:3:4:5:6", {}},
+        {"00:1g:2b:3c:4d:5e", {}},
+        {"00-1a-2b-3c-4d-5e", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseMacAddress(c.text), c.expected) << c.text;
+}
+
+// A sysfs folder of the test's own: the adapters by interface index whatever their names,
+// the loopback one left out, files that are no interface skipped.
+TEST(SystemInfoTest, NetworkAdaptersOfAClassNetFolder) {
+    struct Interface {
+        const char* name;
+        const char* ifindex;
+        const char* flags;
+        const char* address;  // null: no such file
+    };
+    const struct {
+        const char* what;
+        std::vector<Interface> interfaces;
+        std::string expected;
+    } cases[] = {
+        {"none", {}, ""},
+        {"loopback only", {{"lo", "1\n", "0x9\n", "00:00:00:00:00:00\n"}}, ""},
+        {"one adapter",
+         {{"lo", "1\n", "0x9\n", "00:00:00:00:00:00\n"},
+          {"eth0", "2\n", "0x1003\n", "00:1a:2b:3c:4d:5e\n"}},
+         " 00:1a:2b:3c:4d:5e"},
+        {"index order, not name order",
+         {{"wlan0", "3\n", "0x1003\n", "aa:bb:cc:dd:ee:ff\n"},
+          {"eth1", "12\n", "0x1002\n", "02:00:00:00:00:01\n"},
+          {"tun0", "10\n", "0x1091\n", "\n"},
+          {"enp1s0", "2\n", "0x1003\n", "00:00:5e:00:53:01\n"}},
+         " 00:00:5e:00:53:01 aa:bb:cc:dd:ee:ff 00:00:00:00:00:00 02:00:00:00:00:01"},
+        {"no address file, no index file",
+         {{"ppp0", nullptr, "0x10d1\n", nullptr},
+          {"eth0", "2\n", "0x1003\n", "00:1a:2b:3c:4d:5e\n"}},
+         " 00:1a:2b:3c:4d:5e 00:00:00:00:00:00"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        for (const Interface& i : c.interfaces) {
+            const auto folder = dir.path() / i.name;
+            std::filesystem::create_directory(folder);
+            if (i.ifindex) test::WriteFileBytes(folder / "ifindex", i.ifindex);
+            test::WriteFileBytes(folder / "flags", i.flags);
+            if (i.address) test::WriteFileBytes(folder / "address", i.address);
         }
+        // A file of the folder's own, as the bonding driver puts there.
+        test::WriteFileBytes(dir.path() / "bonding_masters", "bond0\n");
+        EXPECT_EQ(MacAddressList(dir.path().string()), c.expected) << c.what;
     }
+    EXPECT_EQ(MacAddressList("/nonexistent/class/net"), "");
 }
 
 }  // namespace
