@@ -261,6 +261,7 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
             QWidget* tool = windows.OpenToolWindow(programOptions.windowName,
                                                    programOptions.windowArgument);
             tool->setAttribute(Qt::WA_QuitOnClose, true);
+            if (hooks.toolWindowShown) hooks.toolWindowShown(*tool);
         } else {
             window.show();
             if (hooks.windowShown) hooks.windowShown(window);

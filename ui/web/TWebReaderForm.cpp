@@ -167,6 +167,8 @@ void TWebReaderForm::showEvent(QShowEvent* event) {
 }
 
 void TWebReaderForm::StartPage() {
+    // Closed before its start came round: nothing to ask, nothing to open.
+    if (!isVisible()) return;
     if (!WebAddress().isEmpty()) {
         Open(WebAddress());
         return;

@@ -37,6 +37,11 @@ QStringList KeysInFileOrder(const std::string& bytes, const QStringList& wanted)
     return keys;
 }
 
+// The test server's port put in for "%1" (texts without one stay as they are).
+QString WithPort(QString text, quint16 port) {
+    return text.replace(QLatin1String("%1"), QString::number(port));
+}
+
 QStringList SixKeys() {
     QStringList keys;
     for (const auto& binding : TWebReaderSetupForm::Bindings()) keys << binding.key;
@@ -140,9 +145,9 @@ void TWebReaderFormTest::AddressBoxRule() {
     QTRY_COMPARE(m_server->Count("/home"), 1);
     QTRY_COMPARE(loaded.count(), 1);
 
-    TypeAndEnter(reader, typed.arg(m_server->Port()));
+    TypeAndEnter(reader, WithPort(typed, m_server->Port()));
     QTRY_COMPARE(loaded.count(), 2);
-    QCOMPARE(reader.Edit1()->currentText(), box.arg(m_server->Port()));
+    QCOMPARE(reader.Edit1()->currentText(), WithPort(box, m_server->Port()));
     QCOMPARE(m_server->Count(path), 1);
     QCOMPARE(loaded.at(1).at(0).toBool(), true);
     // The title comes from the page, through the engine.
@@ -173,9 +178,9 @@ void TWebReaderFormTest::RefusedAddressesFetchNothing() {
     if (reader.HasWebView()) QTRY_COMPARE(loaded.count(), 1);
     const int before = m_server->Total();
 
-    TypeAndEnter(reader, typed.arg(m_server->Port()));
+    TypeAndEnter(reader, WithPort(typed, m_server->Port()));
     QTRY_COMPARE(m_bench->messages.size(), 1);
-    QCOMPARE(reader.Edit1()->currentText(), box.arg(m_server->Port()));
+    QCOMPARE(reader.Edit1()->currentText(), WithPort(box, m_server->Port()));
     QTest::qWait(300);
     QCOMPARE(m_server->Total(), before);
     QCOMPARE(loaded.count(), reader.HasWebView() ? 1 : 0);
@@ -219,7 +224,7 @@ void TWebReaderFormTest::FirstStartChain_data() {
 void TWebReaderFormTest::FirstStartChain() {
     QFETCH(QString, answer);
     QFETCH(QByteArray, fetched);
-    answer = answer.arg(m_server->Port());
+    answer = WithPort(answer, m_server->Port());
     QStringList asked;
     tavlesrv::test::WhenModalShown("WebReaderSetupForm", [&asked](QWidget* setup) {
         asked << setup->objectName();
@@ -353,6 +358,7 @@ void TWebReaderFormTest::WithoutTheModule() {
     QVERIFY2(m_log.front().startsWith("FEIL: nettlesarmodulen " + empty + "/tavlesrv-webview.so: "),
              qPrintable(m_log.front()));
     reader.show();
+    QTRY_COMPARE(reader.Edit1()->currentText(), m_server->Address("/home"));
     // The box still follows its rule; nothing is fetched.
     TypeAndEnter(reader, QString("127.0.0.1:%1/side").arg(m_server->Port()));
     QTRY_COMPARE(reader.Edit1()->currentText(), m_server->Address("/side"));
