@@ -7,8 +7,10 @@ dest=$(install_tree)
 # The web reader's module (package tavlesrv-webreader), where Qt WebEngine was there to build it.
 webview_module=
 webview_docs=
-if [[ -f $build/lib/tavlesrv/tavlesrv-webview.so ]]; then
-  webview_module=$'usr/lib/tavlesrv/tavlesrv-webview.so 644\n'
+webview=$(find "$build/lib" -name tavlesrv-webview.so 2>/dev/null | head -n 1)
+if [[ -n $webview ]]; then
+  # The build tree keeps it where the installed program finds it: <prefix>/lib/.../tavlesrv.
+  webview_module="usr/${webview#"$build"/}"$' 644\n'
   webview_docs=$'usr/share/doc/tavlesrv-webreader/changelog.gz 644\nusr/share/doc/tavlesrv-webreader/copyright 644\n'
 fi
 
@@ -22,6 +24,7 @@ ${webview_docs}usr/share/doc/tavlesrv/changelog.gz 644
 usr/share/doc/tavlesrv/copyright 644
 usr/share/icons/hicolor/scalable/apps/tavlesrv.svg 644
 usr/share/man/man1/tavlesrv.1.gz 644"
+expected=$(sort <<<"$expected")
 actual=$(cd "$dest" && find . -type f -printf '%P %m\n' | sort)
 [[ $actual == "$expected" ]] || fail "installed files and modes:
 $actual

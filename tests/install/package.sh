@@ -108,7 +108,8 @@ fi
 
 # ---- The web reader's package, where Qt WebEngine was there to build its module ----
 webreader=
-if [[ -f $build/lib/tavlesrv/tavlesrv-webview.so ]]; then
+webview=$(find "$build/lib" -name tavlesrv-webview.so 2>/dev/null | head -n 1)
+if [[ -n $webview ]]; then
   webreader=$(ls "$work"/out/tavlesrv-webreader_*.deb 2>/dev/null || true)
   if [[ -z $webreader ]]; then
     fail "no tavlesrv-webreader package"
@@ -121,7 +122,7 @@ if [[ -f $build/lib/tavlesrv/tavlesrv-webview.so ]]; then
       [[ ", $wdepends," == *", $library"[\ ,]* ]] || fail "webreader Depends lacks $library: $wdepends"
     done
     wcontents=$(dpkg-deb -c "$webreader" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort -k3)
-    wexpected="-rw-r--r-- root/root ./usr/lib/tavlesrv/tavlesrv-webview.so
+    wexpected="-rw-r--r-- root/root ./usr/${webview#"$build"/}
 -rw-r--r-- root/root ./usr/share/doc/tavlesrv-webreader/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/tavlesrv-webreader/copyright"
     [[ $wcontents == "$wexpected" ]] || fail "webreader contents:

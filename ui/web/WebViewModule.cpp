@@ -11,7 +11,8 @@ namespace tavlesrv {
 QString WebViewModule::DefaultFolder() {
     const QString given = qEnvironmentVariable("TAVLESRV_WEBVIEW_DIR");
     if (!given.isEmpty()) return given;
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../lib/tavlesrv");
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/../" TAVLESRV_WEBVIEW_SUBDIR));
 }
 
 WebViewModule WebViewModule::Load(const QString& folder, const LogSink& log) {

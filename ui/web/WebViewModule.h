@@ -21,8 +21,8 @@ struct WebViewModule {
     QString error;                      // the loader's reason then
 
     // The folder the module is looked for in: $TAVLESRV_WEBVIEW_DIR when set, else
-    // ../lib/tavlesrv beside the program (installed: /usr/lib/tavlesrv; in the build tree
-    // the module's output folder).
+    // ../lib/<multiarch>/tavlesrv from the program's folder (installed:
+    // /usr/lib/x86_64-linux-gnu/tavlesrv; in the build tree the module's output folder).
     static QString DefaultFolder();
     // Loads the module from folder (empty: DefaultFolder). A failure is logged as a "FEIL:"
     // line with the loader's reason. The module, once loaded, stays for the process: the
