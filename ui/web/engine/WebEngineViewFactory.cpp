@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -26,6 +27,8 @@ void PrepareEngine() {
     // The engine's sandbox refuses to start as root, so root (an administrator, a container's
     // test run) goes without it. The service account is never root and keeps the sandbox.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The engine describes its graphics set-up at every start; QT_LOGGING_RULES still rules.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 }
 
 class EngineView : public WebView {
