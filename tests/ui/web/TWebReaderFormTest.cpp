@@ -175,6 +175,8 @@ void TWebReaderFormTest::RefusedAddressesFetchNothing() {
     TWebReaderForm& reader = Reader(Options());
     QSignalSpy loaded(&reader, &TWebReaderForm::PageLoaded);
     reader.show();
+    // The start has opened the home page (or, without the module, put it in the box).
+    QTRY_COMPARE(reader.Edit1()->currentText(), m_server->Address("/home"));
     if (reader.HasWebView()) QTRY_COMPARE(loaded.count(), 1);
     const int before = m_server->Total();
 
