@@ -87,8 +87,13 @@ private:
         options.moduleFolder = moduleFolder;
         options.tmpFolder = [this] { return m_bench->dir.folder() + "tmp/"; };
         options.makerSite = m_server->Address("/maker");
-        options.log = [this](std::string_view line) { m_log << QString::fromUtf8(line.data(), int(line.size())); };
+        options.log = LogCollector();
         return options;
+    }
+    tavlesrv::LogSink LogCollector() {
+        return [this](std::string_view line) {
+            m_log << QString::fromUtf8(line.data(), static_cast<int>(line.size()));
+        };
     }
     static const char* BuiltModuleFolder() { return TAVLESRV_WEBVIEW_FOLDER; }
     // A reader with a home page set, so that its show opens no setup dialog.
@@ -115,9 +120,9 @@ private:
     QStringList m_log;
 };
 
-#define REQUIRE_MODULE()                                                   \
-    if (!NeedModule()) QSKIP("Qt WebEngine not built: no web view module"); \
-    do {                                                                   \
+#define REQUIRE_MODULE()                                                        \
+    do {                                                                        \
+        if (!NeedModule()) QSKIP("Qt WebEngine not built: no web view module"); \
     } while (false)
 
 void TWebReaderFormTest::AddressBoxRule_data() {
@@ -273,7 +278,7 @@ void TWebReaderFormTest::CommandLineAddressAndCaption() {
 void TWebReaderFormTest::SetupStoresSixKeysInOrder() {
     TWebReaderSetupForm::Options options;
     options.moduleFolder = BuiltModuleFolder();
-    options.log = [this](std::string_view line) { m_log << QString::fromUtf8(line.data(), int(line.size())); };
+    options.log = LogCollector();
     {
         TWebReaderSetupForm setup(m_bench->Context(), options);
         setup.show();
@@ -370,7 +375,7 @@ void TWebReaderFormTest::WithoutTheModule() {
     m_log.clear();
     TWebReaderSetupForm::Options options;
     options.moduleFolder = empty;
-    options.log = [this](std::string_view line) { m_log << QString::fromUtf8(line.data(), int(line.size())); };
+    options.log = LogCollector();
     {
         TWebReaderSetupForm setup(m_bench->Context(), options);
         setup.show();
