@@ -177,6 +177,9 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
     std::signal(SIGPIPE, SIG_IGN);
 
     ChooseOffscreenWithoutDisplay();
+    // The web view module's engine shares its drawing contexts; it can only ask for that
+    // before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     const bool headless = Headless();
     QtScreenInfo screens;
@@ -225,6 +228,10 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
         ProgramWindows windows(context, std::move(windowOptions),
                                [&startup] { return startup.Folders().LogoFile(); },
                                std::move(central));
+        TWebReaderForm::Options webReader;
+        webReader.tmpFolder = [&startup] { return startup.Folders().FolderPath("tmp"); };
+        webReader.captionOverride = QString::fromStdString(startup.Arguments().captionOverride);
+        windows.SetWebReaderOptions(std::move(webReader));
         TfmHTTPServerMain& window = windows.ServerWindow();
         // Made after the windows, so the listener stops and joins before the windows go.
         DocumentServer documentServer(startup.Settings(), startup.Folders(), startup.GetLog(),
@@ -254,6 +261,7 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
             QWidget* tool = windows.OpenToolWindow(programOptions.windowName,
                                                    programOptions.windowArgument);
             tool->setAttribute(Qt::WA_QuitOnClose, true);
+            if (hooks.toolWindowShown) hooks.toolWindowShown(*tool);
         } else {
             window.show();
             if (hooks.windowShown) hooks.windowShown(window);

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace tavlesrv {
 
 class TfmHTTPServerMain;
@@ -10,6 +12,8 @@ class TfmHTTPServerMain;
 struct ProgramHooks {
     // Right after the server window is shown, on the window thread.
     std::function<void(TfmHTTPServerMain&)> windowShown;
+    // Right after the tool window of --window is shown, in its place.
+    std::function<void(QWidget&)> toolWindowShown;
 };
 
 // The program: the application object, the settings and environment modules, the package

@@ -27,6 +27,7 @@
 #include "ui/tools/TEditorForm.h"
 #include "ui/tools/TMenuPanelForm.h"
 #include "ui/tools/TSystemInfoForm.h"
+#include "ui/web/TWebReaderSetupForm.h"
 
 namespace tavlesrv {
 
@@ -188,6 +189,30 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
              QTimer::singleShot(0, editor, [editor] { editor->OpenMenu(); });
              return editor;
          }},
+        {{"web", "the web reader; ADDRESS after the name opens that page"},
+         [](ProgramWindows& w) -> QWidget* {
+             // The one open reader goes: it is made anew on each opening.
+             if (w.m_webReaderForm) w.m_webReaderForm->close();
+             TWebReaderForm::Options options = w.m_webReaderOptions;
+             if (!w.m_toolArgument.empty())
+                 options.arguments = {QString::fromStdString(w.m_toolArgument)};
+             auto* reader = new TWebReaderForm(w.m_context, std::move(options));
+             reader->setAttribute(Qt::WA_QuitOnClose, false);
+             w.m_webReaderForm = reader;
+             reader->show();
+             return reader;
+         }},
+        {{"websetup", "the web reader's setup"},
+         [](ProgramWindows& w) -> QWidget* {
+             if (!w.m_webReaderSetupForm) {
+                 TWebReaderSetupForm::Options options;
+                 options.moduleFolder = w.m_webReaderOptions.moduleFolder;
+                 w.m_webReaderSetupForm =
+                     Hidden(std::make_unique<TWebReaderSetupForm>(w.m_context, std::move(options)));
+             }
+             w.m_webReaderSetupForm->show();
+             return w.m_webReaderSetupForm.get();
+         }},
     };
     return windows;
 }
@@ -212,6 +237,8 @@ QWidget* ProgramWindows::OpenToolWindow(const std::string& name, const std::stri
 
 // Reverse order of creation, the main window last.
 ProgramWindows::~ProgramWindows() {
+    delete m_webReaderForm.data();
+    m_webReaderSetupForm.reset();
     m_sqlForm.reset();
     m_fmSetup.reset();
     m_updateDownloader.reset();

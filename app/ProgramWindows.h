@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "net/UpdateDownload.h"
 #include "ui/frame/DialogContext.h"
 #include "ui/server/TfmHTTPServerMain.h"
+#include "ui/web/TWebReaderForm.h"
 
 namespace tavlesrv {
 
@@ -31,6 +33,7 @@ class TPrintForm;
 class TPrintSetupForm;
 class TSelectWindowForm;
 class TSystemInfoForm;
+class TWebReaderSetupForm;
 
 // The program's windows, created hidden in the package's order at start; the server window
 // comes first and is the main window. Only the main window ends the program when it closes;
@@ -58,6 +61,10 @@ public:
     // Shows the tool window of that name (letter case ignored) and returns it; null when no
     // window has that name. argument: what followed the name (the editor's file).
     QWidget* OpenToolWindow(const std::string& name, const std::string& argument = {});
+    // What every web reader opened from here is made with (tmp folder, --caption).
+    void SetWebReaderOptions(TWebReaderForm::Options options) {
+        m_webReaderOptions = std::move(options);
+    }
 
 private:
     struct ToolWindow;
@@ -88,6 +95,11 @@ private:
     // server's status window.
     std::unique_ptr<TfmSetup> m_fmSetup;
     std::unique_ptr<TSQLform> m_sqlForm;
+    // The web reader deletes itself on close and is made anew on each opening; its setup
+    // dialog is made when first asked for.
+    QPointer<TWebReaderForm> m_webReaderForm;
+    TWebReaderForm::Options m_webReaderOptions;
+    std::unique_ptr<TWebReaderSetupForm> m_webReaderSetupForm;
     // The update download behind the download window; the print setup fetches language
     // files through it.
     std::unique_ptr<UpdateDownloader> m_updateDownloader;

@@ -64,6 +64,8 @@ TEST(CommandLineTest, TakesTheArgumentAfterTheWindowName) {
         {{"--window", "editor", "/tmp/brev.txt"}, "/tmp/brev.txt"},
         {{"--window", "editor", "--debug", "x"}, ""},
         {{"--window", "menu"}, ""},
+        {{"--window", "web", "http://127.0.0.1:8080/a?b=1", "--caption", "T"},
+         "http://127.0.0.1:8080/a?b=1"},
         {{"--window"}, ""},
     };
     for (const auto& c : cases) {

@@ -43,7 +43,7 @@ const QStringList kNames = {"fmHTTPServerMain", "ConfigForm",        "FTPform",
                             "JaNeiForm",        "PrintForm",         "IPTestForm",
                             "ServerOppsettForm", "SelectWindowForm"};
 // Tool windows made only when asked for.
-const QStringList kOnDemandNames = {"fmSetup", "SQLform"};
+const QStringList kOnDemandNames = {"fmSetup", "SQLform", "WebReaderForm", "WebReaderSetupForm"};
 
 QWidget* TopLevel(const QString& name) {
     for (QWidget* widget : QApplication::topLevelWidgets())

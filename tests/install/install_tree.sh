@@ -4,16 +4,27 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 dest=$(install_tree)
 
+# The web reader's module (package tavlesrv-webreader), where Qt WebEngine was there to build it.
+webview_module=
+webview_docs=
+webview=$(find "$build/lib" -name tavlesrv-webview.so 2>/dev/null | head -n 1)
+if [[ -n $webview ]]; then
+  # The build tree keeps it where the installed program finds it: <prefix>/lib/.../tavlesrv.
+  webview_module="usr/${webview#"$build"/}"$' 644\n'
+  webview_docs=$'usr/share/doc/tavlesrv-webreader/changelog.gz 644\nusr/share/doc/tavlesrv-webreader/copyright 644\n'
+fi
+
 expected="usr/bin/tavlesrv 755
 usr/lib/systemd/system/tavlesrv.service 644
 usr/lib/sysusers.d/tavlesrv.conf 644
-usr/lib/tmpfiles.d/tavlesrv.conf 644
+${webview_module}usr/lib/tmpfiles.d/tavlesrv.conf 644
 usr/share/applications/tavlesrv.desktop 644
 usr/share/applications/tekvind.desktop 644
-usr/share/doc/tavlesrv/changelog.gz 644
+${webview_docs}usr/share/doc/tavlesrv/changelog.gz 644
 usr/share/doc/tavlesrv/copyright 644
 usr/share/icons/hicolor/scalable/apps/tavlesrv.svg 644
 usr/share/man/man1/tavlesrv.1.gz 644"
+expected=$(sort <<<"$expected")
 actual=$(cd "$dest" && find . -type f -printf '%P %m\n' | sort)
 [[ $actual == "$expected" ]] || fail "installed files and modes:
 $actual

@@ -33,7 +33,10 @@ for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libmariadb
   [[ ", $depends," == *", $library"[\ ,]* ]] || fail "Depends lacks $library: $depends"
 done
 grep -qF 'systemd | systemd-standalone-sysusers' <<<"$depends" || fail "Depends lacks sysusers: $depends"
+# The browser engine is a package of its own, only suggested: the program never links it.
 info=$(dpkg-deb -I "$deb")
+grep -qi webengine <<<"$info" && fail "the main package names Qt WebEngine: $(grep -i webengine <<<"$info")"
+[[ $(field Suggests) == *tavlesrv-webreader* ]] || fail "Suggests lacks tavlesrv-webreader: $(field Suggests)"
 for script in postinst postrm; do
   grep -qE "^ +[0-9]+ bytes, +[0-9]+ lines +\* +$script +#!/bin/sh" <<<"$info" ||
     fail "no executable $script"
@@ -103,11 +106,39 @@ else
   fi
 fi
 
+# ---- The web reader's package, where Qt WebEngine was there to build its module ----
+webreader=
+webview=$(find "$build/lib" -name tavlesrv-webview.so 2>/dev/null | head -n 1)
+if [[ -n $webview ]]; then
+  webreader=$(ls "$work"/out/tavlesrv-webreader_*.deb 2>/dev/null || true)
+  if [[ -z $webreader ]]; then
+    fail "no tavlesrv-webreader package"
+  else
+    wfield() { dpkg-deb -f "$webreader" "$1"; }
+    [[ $(wfield Package) == tavlesrv-webreader ]] || fail "webreader Package: $(wfield Package)"
+    [[ $(wfield Version) == "$version" ]] || fail "webreader Version: $(wfield Version)"
+    wdepends=$(wfield Depends)
+    for library in "tavlesrv (= $version)" libqt6webenginewidgets6 libqt6webenginecore6; do
+      [[ ", $wdepends," == *", $library"[\ ,]* ]] || fail "webreader Depends lacks $library: $wdepends"
+    done
+    wcontents=$(dpkg-deb -c "$webreader" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort -k3)
+    wexpected="-rw-r--r-- root/root ./usr/${webview#"$build"/}
+-rw-r--r-- root/root ./usr/share/doc/tavlesrv-webreader/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/tavlesrv-webreader/copyright"
+    [[ $wcontents == "$wexpected" ]] || fail "webreader contents:
+$wcontents
+expected:
+$wexpected"
+  fi
+fi
+
 # ---- lintian: no errors ----
 if command -v lintian >/dev/null 2>&1; then
-  findings=$(lintian --pedantic --display-info "$deb" 2>&1 | grep -v 'running with root privileges' || true)
-  [[ -n $findings ]] && echo "lintian:" && echo "$findings"
-  if grep -q '^E:' <<<"$findings"; then fail "lintian errors"; fi
+  for package in "$deb" $webreader; do
+    findings=$(lintian --pedantic --display-info "$package" 2>&1 | grep -v 'running with root privileges' || true)
+    [[ -n $findings ]] && echo "lintian $(basename "$package"):" && echo "$findings"
+    if grep -q '^E:' <<<"$findings"; then fail "lintian errors in $(basename "$package")"; fi
+  done
 else
   echo "no lintian: left out" >&2
 fi
