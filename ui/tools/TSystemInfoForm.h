@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Version.h"
 #include "base/ProcessLauncher.h"
 #include "ui/frame/TDialogForm.h"
 
@@ -30,7 +31,6 @@ public:
     static constexpr int kDesignHeight = 641;
     static constexpr int kBottomHeight = 149;
     static constexpr const char* kHeader = "Kvernstad";
-    static constexpr const char* kMakerSite = "https://www.solbrekk.no/";
     static constexpr const char* kNotConnected = "-- not connected --";
     // The package's log viewer, run instead of the desktop's opener when it lies in the
     // current folder.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/Version.h"
 #include "base/LogSink.h"
 #include "ui/frame/TDialogSizeableForm.h"
 
@@ -29,7 +30,6 @@ public:
     static constexpr int kClientHeight = 448;
     static constexpr const char* kHeader = "Nettleser";
     static constexpr const char* kCaption = "Solbrekk nettleser";
-    static constexpr const char* kMakerSite = "https://www.kvernstad.no/";
     static constexpr const char* kHomePageKey = "NettleserHjemmeside";
     static constexpr const char* kAskHomePage = "Opne nettside";
     // The engine's user data, under the package's tmp folder.
