@@ -138,8 +138,11 @@ bool Log::WritePending() {
         bytes += Utf8ToCp1252(Stamp() + " FEIL: loggfilen kunne ikke skrives; " +
                               std::to_string(dropped) + " eldre linjer er tapt") +
                  "\r\n";
+    std::size_t size = bytes.size();
+    for (const std::string& line : lines) size += line.size() + 2;
+    bytes.reserve(size);
     for (const std::string& line : lines) {
-        bytes += Utf8ToCp1252(line);
+        AppendUtf8AsCp1252(bytes, line);
         bytes += "\r\n";
     }
 

@@ -163,6 +163,11 @@ std::string CodePointsToUtf8(std::u32string_view codePoints) {
 std::string Utf8ToCp1252(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    AppendUtf8AsCp1252(out, text);
+    return out;
+}
+
+void AppendUtf8AsCp1252(std::string& out, std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         // Runs of ASCII, most of every log line, are copied whole.
         std::size_t end = pos;
@@ -183,7 +188,6 @@ std::string Utf8ToCp1252(std::string_view text) {
         out += mapped < 0 ? '?' : static_cast<char>(mapped);
         pos += length;
     }
-    return out;
 }
 
 FileEncoding DetectEncoding(std::string_view bytes) {

@@ -15,6 +15,8 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 
 // UTF-8 -> Windows-1252. Characters the code page cannot hold become "?".
 std::string Utf8ToCp1252(std::string_view text);
+// The same appended to out (the log writes thousands of lines a second).
+void AppendUtf8AsCp1252(std::string& out, std::string_view text);
 
 // Unicode code point of a Windows-1252 byte, and back (-1 when not representable).
 char32_t Cp1252ToCodePoint(unsigned char byte);
