@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/ThreadRole.h"
 #include "db/CancelRegistry.h"
 #include "server/ConnectionTable.h"
 #include "server/DeadlineWatch.h"
@@ -717,7 +718,11 @@ void Listener::Run::Start() {
     FlushRefusalsEverySecond();
     std::size_t count = limits.ioThreads;
     if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
-    for (std::size_t i = 0; i < count; ++i) threads.emplace_back([this] { RunIo(); });
+    for (std::size_t i = 0; i < count; ++i)
+        threads.emplace_back([this] {
+            TakeThreadRole(ThreadRole::Io);
+            RunIo();
+        });
 }
 
 void Listener::Run::RunIo() {

@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/ThreadRole.h"
+
 namespace tavlesrv {
 
 WorkerPool::WorkerPool(std::size_t threads, Shares shares) : m_shares(shares) {
     m_threads.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) m_threads.emplace_back([this] { Run(); });
+    for (std::size_t i = 0; i < threads; ++i)
+        m_threads.emplace_back([this] {
+            TakeThreadRole(ThreadRole::DatabaseWorker);
+            Run();
+        });
 }
 
 WorkerPool::~WorkerPool() { Stop(); }
