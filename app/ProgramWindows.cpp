@@ -90,6 +90,7 @@ ProgramWindows::ProgramWindows(const DialogContext& programContext,
     m_menuPanelForm = Hidden(std::make_unique<TMenuPanelForm>(context, std::move(menuHooks)));
     TEditorForm::Options editor;
     editor.menu = m_menuPanelForm.get();
+    editor.printForm = [this] { return m_printForm.get(); };
     m_editorForm = Hidden(std::make_unique<TEditorForm>(context, std::move(editor)));
     TPrintSetupForm::Options printSetup;
     printSetup.printForm = [this] { return m_printForm.get(); };
@@ -181,6 +182,11 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
          }},
     };
     return windows;
+}
+
+std::string ProgramWindows::KeepUnsavedWork() {
+    if (!m_editorForm->isVisible()) return {};
+    return m_editorForm->KeepUnsavedText().toStdString();
 }
 
 TSQLform& ProgramWindows::CentralWindow() {

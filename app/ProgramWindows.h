@@ -58,6 +58,10 @@ public:
     // window has that name. argument: what followed the name (the editor's file).
     QWidget* OpenToolWindow(const std::string& name, const std::string& argument = {});
 
+    // At an end signal, when no one can answer the save question: text changed in a shown
+    // editor goes to a copy beside its file. Returns a line for the console, or "".
+    std::string KeepUnsavedWork();
+
 private:
     struct ToolWindow;
     static const std::vector<ToolWindow>& ToolWindows();

@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -13,9 +15,15 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <atomic>
+#include <thread>
 
 #include "ui/frame/QuestionDialogs.h"
+#include "ui/print/TPrintForm.h"
 #include "ui/tools/TMenuPanelForm.h"
+#include "ui/tools/TOnScreenKeyboard.h"
 
 namespace tavlesrv {
 
@@ -53,8 +61,10 @@ void TEditorForm::BuildEditorLayout() {
     m_countLine->hide();
     m_headerLayout->addWidget(m_countLine);
 
-    auto* row = new QHBoxLayout(ClientArea());
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QVBoxLayout(ClientArea());
+    body->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
+    body->addLayout(row, 1);
     m_trackBar1 = new QSlider(Qt::Vertical, ClientArea());
     m_trackBar1->setObjectName("TrackBar1");
     m_trackBar1->setFixedWidth(21);
@@ -78,6 +88,13 @@ void TEditorForm::BuildEditorLayout() {
     m_memo2->hide();
     m_splitter->setSizes({kDesignWidth - 486, 486});
     row->addWidget(m_splitter, 1);
+
+    m_keyBoard = new TOnScreenKeyboard(ClientArea());
+    m_keyBoard->SetTarget(m_memo1);
+    m_keyBoard->Watch(m_memo1);
+    m_keyBoard->Watch(m_memo2);
+    m_keyBoard->hide();
+    body->addWidget(m_keyBoard);
 }
 
 QAction* TEditorForm::AddCommand(const QString& caption, const QKeySequence& shortcut,
@@ -116,6 +133,7 @@ void TEditorForm::BuildContextMenu() {
     AddLineCommand(QStringLiteral("Fiks Apple ÆØÅ"), LineCommand::FixAppleLetters);
     AddLineCommand(QStringLiteral("Fiks \"Quoted\" ÆØÅ"), LineCommand::FixQuotedLetters);
     AddCommand(QStringLiteral("Vis/skjul andre vindu"), {}, &TEditorForm::ToggleSecondMemo);
+    AddCommand(QStringLiteral("Font"), {}, &TEditorForm::ChooseFont);
     for (QPlainTextEdit* memo : {m_memo1, m_memo2}) {
         memo->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(memo, &QWidget::customContextMenuRequested, this,
@@ -129,6 +147,7 @@ void TEditorForm::showEvent(QShowEvent* event) {
         return;
     m_lastFindIndex = 0;
     m_lastFindStr.clear();
+    ApplyStoredFont();
     const QString stored = QString::fromStdString(m_context.settings.GetSetting("EditorFileName"));
     if (!stored.isEmpty() && EditorFile().isEmpty())
         SetEditorFile(stored);
@@ -136,12 +155,17 @@ void TEditorForm::showEvent(QShowEvent* event) {
         OpenFile(EditorFile());
     } else {
         m_memo1->clear();
+        m_memo1->document()->setModified(false);
         m_file = EditorText{};
         SetHeaderText(EditorFile());
     }
 }
 
 void TEditorForm::closeEvent(QCloseEvent* event) {
+    if (m_busy) {  // the text is being replaced; closing now would ask about half of it
+        event->ignore();
+        return;
+    }
     // A failed save keeps the window open, so no text is lost.
     if (AskYesNo(m_context, "Do you want to save the file " + EditorFile() + "?", true) &&
         !SaveFile(EditorFile())) {
@@ -153,32 +177,70 @@ void TEditorForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TEditorForm::OpenFile(const QString& path) {
+    if (m_busy)
+        return false;
     EditorText loaded;
     std::string error;
-    if (!LoadEditorFile(path.toStdString(), loaded, error)) {
+    bool ok = false;
+    QString text;
+    const std::string name = path.toStdString();
+    const QFileInfo info(path);
+    RunBeside(info.isFile() ? static_cast<std::size_t>(info.size()) : 0, [&] {
+        ok = LoadEditorFile(name, loaded, error);
+        if (ok) {
+            text = QString::fromStdString(loaded.text);
+            std::string().swap(loaded.text);
+        }
+    });
+    if (!ok) {
         ShowError(QString::fromStdString(error));
         return false;
     }
     SetEditorFile(path);
-    m_memo1->setPlainText(QString::fromStdString(loaded.text));
-    loaded.text.clear();
+    m_memo1->setPlainText(text);
+    m_memo1->document()->setModified(false);
     m_file = std::move(loaded);
     SetHeaderText(EditorFile());
     return true;
 }
 
 bool TEditorForm::SaveFile(const QString& path, const QString& encodingName) {
-    EditorText text{m_memo1->toPlainText().toStdString(),
-                    EditorEncodingByName(encodingName.toStdString(), m_file.encoding), m_file.crLf};
+    if (m_busy)
+        return false;
+    const QString plain = m_memo1->toPlainText();
+    EditorText text{{}, EditorEncodingByName(encodingName.toStdString(), m_file.encoding), m_file.crLf};
     std::string error;
-    if (!SaveEditorFile(path.toStdString(), text, error)) {
+    bool ok = false;
+    const std::string name = path.toStdString();
+    RunBeside(static_cast<std::size_t>(plain.size()), [&] {
+        text.text = plain.toStdString();
+        ok = SaveEditorFile(name, text, error);
+    });
+    if (!ok) {
         ShowError(QString::fromStdString(error));
         return false;
     }
     m_file.encoding = text.encoding;
+    m_memo1->document()->setModified(false);
     SetEditorFile(path);
     SetHeaderText(EditorFile() + "(saved)");
     return true;
+}
+
+QString TEditorForm::KeepUnsavedText() {
+    if (!m_memo1->document()->isModified())
+        return {};
+    const QString copy = EditorFile() + ".unsaved";
+    EditorText text{m_memo1->toPlainText().toStdString(), m_file.encoding, m_file.crLf};
+    std::string error;
+    // The file's own encoding when it holds the text, else UTF-8, so nothing is refused.
+    if (!SaveEditorFile(copy.toStdString(), text, error)) {
+        text.encoding = EditorEncoding::Utf8;
+        if (!SaveEditorFile(copy.toStdString(), text, error))
+            return "ERROR: the unsaved text of " + EditorFile() + " was lost: " +
+                   QString::fromStdString(error);
+    }
+    return "the unsaved text of " + EditorFile() + " is kept in " + copy;
 }
 
 void TEditorForm::ReplaceText(const QString& text) {
@@ -190,16 +252,71 @@ void TEditorForm::ReplaceText(const QString& text) {
     cursor.endEditBlock();
 }
 
+void TEditorForm::RunBeside(std::size_t bytes, const std::function<void()>& work,
+                            const std::function<void()>& progress) {
+    if (bytes < kBackgroundBytes) {
+        work();
+        if (progress)
+            progress();
+        return;
+    }
+    m_busy = true;
+    const bool readOnly1 = m_memo1->isReadOnly();
+    const bool readOnly2 = m_memo2->isReadOnly();
+    m_memo1->setReadOnly(true);
+    m_memo2->setReadOnly(true);
+    std::atomic<bool> done{false};
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(50);
+    connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (progress)
+            progress();
+        if (done.load())
+            loop.quit();
+    });
+    std::thread worker([&] {
+        work();
+        done.store(true);
+    });
+    tick.start();
+    // The loop also ends early when the program is asked to end; the work is awaited anyway.
+    if (!done.load())
+        loop.exec();
+    worker.join();
+    tick.stop();
+    if (progress)
+        progress();
+    m_memo1->setReadOnly(readOnly1);
+    m_memo2->setReadOnly(readOnly2);
+    m_busy = false;
+}
+
 void TEditorForm::RunLineCommand(LineCommand command) {
-    const std::string before = m_memo1->toPlainText().toStdString();
+    if (m_busy)
+        return;
+    const QString before = m_memo1->toPlainText();
+    LineProgress progress;
+    std::function<void()> showProgress;
     if (command == LineCommand::BreakXmlLines) {
-        m_countLine->setText(QString::number(CountXmlBreaks(before)) + " lines inserted on " +
-                             QString::number(m_memo1->blockCount()) + " lines");
+        showProgress = [this, &progress] {
+            m_countLine->setText(QString::number(progress.inserted.load()) + " lines inserted on " +
+                                 QString::number(progress.lines.load()) + " lines");
+        };
+        showProgress();
         m_countLine->show();
     }
-    const std::string after = ApplyLineCommand(command, before);
-    if (after != before)
-        ReplaceText(QString::fromStdString(after));
+    QString after;
+    bool changed = false;
+    RunBeside(static_cast<std::size_t>(before.size()), [&] {
+        const std::string text = before.toStdString();
+        std::string result = ApplyLineCommand(command, text, &progress);
+        changed = result != text;
+        if (changed)
+            after = QString::fromStdString(result);
+    }, showProgress);
+    if (changed)
+        ReplaceText(after);
     m_countLine->hide();
 }
 
@@ -259,6 +376,55 @@ void TEditorForm::RemoveSemicolon() {
 
 void TEditorForm::ToggleSecondMemo() { m_memo2->setVisible(!m_memo2->isVisible()); }
 
+void TEditorForm::ToggleKeyboard() { m_keyBoard->setVisible(!m_keyBoard->isVisible()); }
+
+void TEditorForm::ApplyStoredFont() {
+    const std::string name = m_context.settings.GetSetting("EditorFontName");
+    const int size = m_context.settings.GetSettingInt("EditorFontSize");
+    if (name.empty() && size <= 0)
+        return;
+    QFont font = m_memo1->font();
+    if (!name.empty())
+        font.setFamily(QString::fromStdString(name));
+    if (size > 0)
+        font.setPointSize(size);
+    m_memo1->setFont(font);
+    m_memo2->setFont(font);
+}
+
+void TEditorForm::ChooseFont() {
+    QFont font = m_memo1->font();
+    const bool chosen = m_options.fontDialog ? m_options.fontDialog(font) : [&] {
+        bool ok = false;
+        font = QFontDialog::getFont(&ok, m_memo1->font(), this, QStringLiteral("Font"));
+        return ok;
+    }();
+    if (!chosen)
+        return;
+    m_memo1->setFont(font);
+    m_memo2->setFont(font);
+    m_context.settings.PutSetting("EditorFontName", font.family().toStdString());
+    // A font sized in pixels has no point size: the points it shows at on a 96 dpi screen.
+    const int points = font.pointSize() > 0 ? font.pointSize() : qRound(font.pixelSize() * 72.0 / 96.0);
+    m_context.settings.PutSettingInt("EditorFontSize", points);
+}
+
+void TEditorForm::Print() {
+    TPrintForm* printForm = m_options.printForm ? m_options.printForm() : nullptr;
+    if (!printForm)
+        return;
+    PrintEngine& engine = printForm->Engine();
+    const QString title = QFileInfo(EditorFile()).fileName();
+    const QString text = m_memo1->toPlainText();
+    engine.SetJobName(title);
+    engine.SetPrintProcedure([&engine, title, text] {
+        engine.PrintPageHeader(title, true);
+        engine.SetFont(QStringLiteral("Courier New"), 10);
+        engine.PrintWrapped(0, 0, 1, text);
+    });
+    printForm->PrintJob();
+}
+
 void TEditorForm::WhiteMenuImageClick() {
     TDialogSizeableForm::WhiteMenuImageClick();
     OpenMenu();
@@ -267,13 +433,14 @@ void TEditorForm::WhiteMenuImageClick() {
 void TEditorForm::OpenMenu() {
     if (!m_options.menu)
         return;
-    // Print and the on-screen keyboard join these codes once the editor has them.
     RunMenuCode(m_options.menu->ShowMenuPanel(0, 0, QStringLiteral("Editor"),
-                                              QStringLiteral("116-134"), this));
+                                              QStringLiteral("P-116-134-135"), this));
 }
 
 void TEditorForm::RunMenuCode(int code) {
-    if (code == 9) {
+    if (code == 7) {
+        Print();
+    } else if (code == 9) {
         close();
     } else if (code == 116) {
         QString name = EditorFile();
@@ -302,6 +469,8 @@ void TEditorForm::RunMenuCode(int code) {
                                                                 EditorFile());
         if (!name.isEmpty())
             OpenFile(name);
+    } else if (code == 135) {
+        ToggleKeyboard();
     }
 }
 

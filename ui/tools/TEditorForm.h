@@ -8,6 +8,7 @@
 #include "ui/tools/EditorLineCommands.h"
 
 class QAction;
+class QFont;
 class QMenu;
 class QPlainTextEdit;
 class QSlider;
@@ -16,6 +17,8 @@ class QSplitter;
 namespace tavlesrv {
 
 class TMenuPanelForm;
+class TOnScreenKeyboard;
+class TPrintForm;
 
 // The plain-text editor: the text, a second text area beside it, an opacity slider and a
 // context menu of line clean-up commands for data files from other systems.
@@ -34,7 +37,14 @@ public:
         // The save dialog, preset to the current file: false when cancelled, else the name and
         // the encoding name chosen; null: QFileDialog with the encodings as its filters.
         std::function<bool(QString& name, QString& encoding)> saveDialog;
+        // The font dialog, started on the text's font: false when cancelled; null: QFontDialog.
+        std::function<bool(QFont& font)> fontDialog;
+        // The print window whose jobs print the text; null: printing does nothing.
+        std::function<TPrintForm*()> printForm;
     };
+
+    // Texts from this size on are worked on beside the window, which keeps repainting.
+    static constexpr std::size_t kBackgroundBytes = std::size_t{1} << 20;
 
     explicit TEditorForm(const DialogContext& context, QWidget* parent = nullptr);
     TEditorForm(const DialogContext& context, Options options, QWidget* parent = nullptr);
@@ -54,12 +64,22 @@ public:
     // and the text and the old file stay.
     bool SaveFile(const QString& path, const QString& encodingName = QStringLiteral("Default"));
 
+    // When the text has changed since it was opened or saved: writes it to EditorFile +
+    // ".unsaved" (the file itself is left alone) and returns a line saying where it went, or
+    // why it could not. "" when there was nothing to keep.
+    QString KeepUnsavedText();
+
     // The context menu's commands.
     void RunLineCommand(LineCommand command);
     void Search();
     void FindNext();
     void RemoveSemicolon();
     void ToggleSecondMemo();
+    void ToggleKeyboard();
+    void ChooseFont();
+    // Menu code 7: the text on the printer, or with Ctrl held into a PDF file, titled with
+    // the file's name.
+    void Print();
     // The search without its question: the first line that holds text, case ignored.
     void SearchFor(const QString& text);
 
@@ -73,6 +93,9 @@ public:
     QSlider* TrackBar1() const { return m_trackBar1; }
     QLabel* CountLine() const { return m_countLine; }
     QMenu* ContextMenu() const { return m_contextMenu; }
+    TOnScreenKeyboard* KeyBoard() const { return m_keyBoard; }
+    // True while a command works on a long text beside the window.
+    bool Busy() const { return m_busy; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -87,6 +110,11 @@ private:
     QAction* AddLineCommand(const QString& caption, LineCommand command);
     void ReplaceText(const QString& text);
     bool FindFrom(int firstLine, const QString& text);
+    // Runs work on a thread of its own while the window goes on repainting, calling progress
+    // every 50 ms; small jobs run at once. Input to the texts waits until it is done.
+    void RunBeside(std::size_t bytes, const std::function<void()>& work,
+                   const std::function<void()>& progress = {});
+    void ApplyStoredFont();
 
     Options m_options;
     QPlainTextEdit* m_memo1 = nullptr;
@@ -95,6 +123,8 @@ private:
     QSlider* m_trackBar1 = nullptr;
     QLabel* m_countLine = nullptr;
     QMenu* m_contextMenu = nullptr;
+    TOnScreenKeyboard* m_keyBoard = nullptr;
+    bool m_busy = false;
 
     EditorText m_file;  // how the loaded file was encoded; its text lives in Memo1
     int m_lastFindIndex = 0;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -44,6 +49,10 @@ TEST(EditorFileTest, AnUneditedFileKeepsEveryByte) {
          EditorEncoding::Utf16Le, "å\n\xF0\x9F\x98\x80", true},
         {"UTF-16 BE, LF", std::string("\xFE\xFF\x00\xC6\x00\n\x00\x61", 8), EditorEncoding::Utf16Be,
          "Æ\na", false},
+        {"UTF-16 LE, LF", std::string("\xFF\xFE\xF8\x00\n\x00\n\x00", 8), EditorEncoding::Utf16Le,
+         "ø\n\n", false},
+        {"UTF-16 BE, CR LF, a pair", std::string("\xFE\xFF\xD8\x3D\xDE\x00\x00\r\x00\n\x00\xE5", 12),
+         EditorEncoding::Utf16Be, "\xF0\x9F\x98\x80\nå", true},
         {"Windows-1252", "bl\xE5\x62\xE6r \x80\r\n", EditorEncoding::Windows1252, "blåbær €\n", true},
         {"plain ASCII", "a\nb", EditorEncoding::Windows1252, "a\nb", false},
         {"mixed line breaks", "a\r\nb\nc\r", EditorEncoding::Windows1252, "a\r\nb\nc\r", false},
@@ -125,6 +134,32 @@ TEST(EditorFileTest, AFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               2);
+}
+
+// A full disk, made in a child whose file size limit is far below the new text: the write
+// fails, and the old file and the folder are as they were.
+TEST(EditorFileTest, AFullDiskKeepsTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.folder() + "old.txt";
+    WriteFileBytes(path, "old\n");
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string error;
+        const bool saved = SaveEditorFile(path, EditorText{std::string(100000, 'x')}, error);
+        ::_exit(saved ? 1 : error.find("Could not save") == std::string::npos ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved anyway, 2: no message";
+    EXPECT_EQ(ReadFileBytes(path), "old\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(EditorFileTest, BinaryAndMissingFilesAreRefusedAndTheOldTextStays) {
