@@ -3,16 +3,12 @@
 // longest stretch in which the window could not repaint (a 5 ms timer on the window's
 // thread that comes late by that much). Next to each, the command-line tool doing the same
 // line work on the same file in the same run. Usage: editor_bench FOLDER [LINES]
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTimer>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -62,18 +58,20 @@ struct ToolRun {
     long peakKiB = 0;
 };
 
-ToolRun RunTool(const std::string& command) {
+// The peak memory comes from GNU time, which starts the tool from a small process of its
+// own: a child forked from this large one would count this one's pages.
+ToolRun RunTool(const std::string& command, const std::string& folder) {
+    const std::string report = folder + "/time.txt";
+    const std::string script = folder + "/tool.sh";
+    std::ofstream(script) << command << "\n";
+    const std::string line = "/usr/bin/time -f %M -o '" + report + "' sh '" + script + "'";
     QElapsedTimer clock;
     clock.start();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    return {clock.nsecsElapsed() / 1e9, usage.ru_maxrss};
+    if (std::system(line.c_str()) != 0)
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+    ToolRun run{clock.nsecsElapsed() / 1e9, 0};
+    std::ifstream(report) >> run.peakKiB;
+    return run;
 }
 
 }  // namespace
@@ -109,7 +107,8 @@ int main(int argc, char* argv[]) {
     // The tools work in a chain as the editor does: each on the result of the one before.
     auto at = [&folder](int n) { return "'" + folder + "/tool" + std::to_string(n) + ".txt'"; };
     const std::string quoted = "'" + file + "'";
-    const std::string separators = "[ \"'\\''()*+,./:;=\\[\\\\\\]^_{}-]";
+    // The 21 separators as a bracket expression: "]" first, "-" last.
+    const std::string separators = "[][ \"'\\''()*+,./:;=\\\\^_{}-]";
     struct Step {
         const char* name;
         std::function<void()> run;
@@ -140,7 +139,7 @@ int main(int argc, char* argv[]) {
         // The stretch up to the command's end counts too.
         longestGap = std::max(longestGap, sinceTick.elapsed());
         const long peak = PeakKiB();
-        const ToolRun tool = RunTool(step.tool);
+        const ToolRun tool = RunTool(step.tool, folder);
         std::printf("%-16s %9.2f %11.0f %12lld %9.2f %11.0f %7.1f\n", step.name, seconds, peak / 1024.0,
                     static_cast<long long>(longestGap), tool.seconds, tool.peakKiB / 1024.0,
                     seconds / std::max(tool.seconds, 0.001));

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +37,32 @@ QString& EditorFileValue() {
 }
 
 }  // namespace
+
+// Marks the window busy for a long job: the texts take no input and the commands wait.
+class TEditorForm::BusyScope {
+public:
+    explicit BusyScope(TEditorForm& form)
+        : m_form(form), m_readOnly1(form.m_memo1->isReadOnly()),
+          m_readOnly2(form.m_memo2->isReadOnly()) {
+        m_form.m_busy = true;
+        m_form.m_busyText = QString();
+        m_form.m_memo1->setReadOnly(true);
+        m_form.m_memo2->setReadOnly(true);
+    }
+    ~BusyScope() {
+        m_form.m_memo1->setReadOnly(m_readOnly1);
+        m_form.m_memo2->setReadOnly(m_readOnly2);
+        m_form.m_busyText.clear();
+        m_form.m_busy = false;
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    TEditorForm& m_form;
+    bool m_readOnly1;
+    bool m_readOnly2;
+};
 
 QString TEditorForm::EditorFile() { return EditorFileValue(); }
 void TEditorForm::SetEditorFile(const QString& file) { EditorFileValue() = file; }
@@ -197,7 +225,12 @@ bool TEditorForm::OpenFile(const QString& path) {
         return false;
     }
     SetEditorFile(path);
-    m_memo1->setPlainText(text);
+    {
+        BusyScope busy(*this);
+        // A new file starts a new undo history.
+        ReplaceText(text, false);
+    }
+    m_memo1->moveCursor(QTextCursor::Start);
     m_memo1->document()->setModified(false);
     m_file = std::move(loaded);
     SetHeaderText(EditorFile());
@@ -207,7 +240,9 @@ bool TEditorForm::OpenFile(const QString& path) {
 bool TEditorForm::SaveFile(const QString& path, const QString& encodingName) {
     if (m_busy)
         return false;
-    const QString plain = m_memo1->toPlainText();
+    BusyScope busy(*this);
+    const QString plain = PlainText();
+    m_busyText = plain;
     EditorText text{{}, EditorEncodingByName(encodingName.toStdString(), m_file.encoding), m_file.crLf};
     std::string error;
     bool ok = false;
@@ -231,7 +266,12 @@ QString TEditorForm::KeepUnsavedText() {
     if (!m_memo1->document()->isModified())
         return {};
     const QString copy = EditorFile() + ".unsaved";
-    EditorText text{m_memo1->toPlainText().toStdString(), m_file.encoding, m_file.crLf};
+    // In the middle of a long command the text it started from, not a half-filled window.
+    // (none while a file is opened over it, which was to replace it anyway).
+    if (m_busy && m_busyText.isNull())
+        return {};
+    const QString plain = m_busy ? m_busyText : m_memo1->toPlainText();
+    EditorText text{plain.toStdString(), m_file.encoding, m_file.crLf};
     std::string error;
     // The file's own encoding when it holds the text, else UTF-8, so nothing is refused.
     if (!SaveEditorFile(copy.toStdString(), text, error)) {
@@ -243,13 +283,119 @@ QString TEditorForm::KeepUnsavedText() {
     return "the unsaved text of " + EditorFile() + " is kept in " + copy;
 }
 
-void TEditorForm::ReplaceText(const QString& text) {
-    // One edit block: the whole command is one undo step and one layout pass.
-    QTextCursor cursor(m_memo1->document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
-    cursor.endEditBlock();
+namespace {
+
+// Work on the text widget in edits of about this long, with a repaint when a stretch of
+// edits has run for kStretchMs.
+constexpr qint64 kSliceMs = 20;
+constexpr qint64 kStretchMs = 30;
+
+// Lets the window repaint and take the end signal when a slice has run its time.
+void BetweenSlices(QElapsedTimer& slice) {
+    if (slice.elapsed() < kStretchMs)
+        return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    slice.restart();
+}
+
+// The next count of lines for a slice: more when the last one was quick, fewer when slow.
+int NextSliceLines(int lines, qint64 took) {
+    if (took < kSliceMs / 2)
+        return std::min(lines * 3 / 2 + 1, 1 << 20);
+    if (took > kSliceMs)
+        return std::max(lines * 2 / 3, 64);
+    return lines;
+}
+
+}  // namespace
+
+QString TEditorForm::PlainText() {
+    QTextDocument* document = m_memo1->document();
+    if (static_cast<std::size_t>(document->characterCount()) < kBackgroundBytes)
+        return m_memo1->toPlainText();
+    QString text;
+    text.reserve(document->characterCount());
+    QElapsedTimer slice;
+    slice.start();
+    int n = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (n++ > 0)
+            text += u'\n';
+        text += block.text();
+        if ((n & 4095) == 0)
+            BetweenSlices(slice);
+    }
+    return text;
+}
+
+void TEditorForm::ReplaceText(const QString& text, bool undoable,
+                              const std::function<void(int lines)>& progress) {
+    QTextDocument* document = m_memo1->document();
+    QTextCursor cursor(document);
+    if (static_cast<std::size_t>(text.size()) < kBackgroundBytes &&
+        static_cast<std::size_t>(document->characterCount()) < kBackgroundBytes) {
+        // One edit block: the whole command is one undo step and one layout pass.
+        if (!undoable)
+            document->setUndoRedoEnabled(false);
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(text);
+        cursor.endEditBlock();
+        document->setUndoRedoEnabled(true);
+        return;
+    }
+    // A long text goes in and out in slices of lines, each its own edit joined to the first,
+    // so the window repaints between them and the whole is still one undo step.
+    if (!undoable)
+        document->setUndoRedoEnabled(false);
+    bool first = true;
+    auto edit = [&](const std::function<void()>& change) {
+        if (first)
+            cursor.beginEditBlock();
+        else
+            cursor.joinPreviousEditBlock();
+        first = false;
+        change();
+        cursor.endEditBlock();
+    };
+    QElapsedTimer slice;
+    slice.start();
+    QElapsedTimer took;
+    int lines = 256;
+    while (!document->isEmpty()) {  // the old text, from the end
+        took.start();
+        const int from = std::max(0, document->blockCount() - lines);
+        edit([&] {
+            cursor.setPosition(from == 0 ? 0 : document->findBlockByNumber(from).position());
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        });
+        lines = NextSliceLines(lines, took.elapsed());
+        BetweenSlices(slice);
+    }
+    // Taking a line out costs far less than putting one in: start small again.
+    lines = 256;
+    qsizetype at = 0;
+    int filled = 0;
+    while (at < text.size()) {
+        took.start();
+        qsizetype end = at;
+        for (int k = 0; k < lines && end < text.size(); ++k) {
+            end = text.indexOf(u'\n', end);
+            end = end < 0 ? text.size() : end + 1;
+            ++filled;
+        }
+        edit([&] {
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(QStringView(text).mid(at, end - at).toString());
+        });
+        at = end;
+        lines = NextSliceLines(lines, took.elapsed());
+        if (progress)
+            progress(filled);
+        BetweenSlices(slice);
+    }
+    document->setUndoRedoEnabled(true);
 }
 
 void TEditorForm::RunBeside(std::size_t bytes, const std::function<void()>& work,
@@ -260,11 +406,6 @@ void TEditorForm::RunBeside(std::size_t bytes, const std::function<void()>& work
             progress();
         return;
     }
-    m_busy = true;
-    const bool readOnly1 = m_memo1->isReadOnly();
-    const bool readOnly2 = m_memo2->isReadOnly();
-    m_memo1->setReadOnly(true);
-    m_memo2->setReadOnly(true);
     std::atomic<bool> done{false};
     QEventLoop loop;
     QTimer tick;
@@ -282,27 +423,28 @@ void TEditorForm::RunBeside(std::size_t bytes, const std::function<void()>& work
     tick.start();
     // The loop also ends early when the program is asked to end; the work is awaited anyway.
     if (!done.load())
-        loop.exec();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     tick.stop();
     if (progress)
         progress();
-    m_memo1->setReadOnly(readOnly1);
-    m_memo2->setReadOnly(readOnly2);
-    m_busy = false;
 }
 
 void TEditorForm::RunLineCommand(LineCommand command) {
     if (m_busy)
         return;
-    const QString before = m_memo1->toPlainText();
+    BusyScope busy(*this);
+    const QString before = PlainText();
+    m_busyText = before;
     LineProgress progress;
     std::function<void()> showProgress;
-    if (command == LineCommand::BreakXmlLines) {
-        showProgress = [this, &progress] {
-            m_countLine->setText(QString::number(progress.inserted.load()) + " lines inserted on " +
-                                 QString::number(progress.lines.load()) + " lines");
-        };
+    const bool xml = command == LineCommand::BreakXmlLines;
+    auto showCount = [this](std::size_t inserted, std::size_t lines) {
+        m_countLine->setText(QString::number(inserted) + " lines inserted on " +
+                             QString::number(lines) + " lines");
+    };
+    if (xml) {
+        showProgress = [&] { showCount(progress.inserted.load(), progress.lines.load()); };
         showProgress();
         m_countLine->show();
     }
@@ -315,8 +457,14 @@ void TEditorForm::RunLineCommand(LineCommand command) {
         if (changed)
             after = QString::fromStdString(result);
     }, showProgress);
-    if (changed)
-        ReplaceText(after);
+    if (changed) {
+        // While the window takes the new text the count goes on with the lines it has.
+        const std::size_t inserted = progress.inserted.load();
+        ReplaceText(after, true, [&](int lines) {
+            if (xml)
+                showCount(inserted, static_cast<std::size_t>(lines));
+        });
+    }
     m_countLine->hide();
 }
 
@@ -366,12 +514,14 @@ void TEditorForm::RemoveSemicolon() {
         ShowError("'" + answer + "' is not a valid integer value");
         return;
     }
-    std::string text = m_memo1->toPlainText().toStdString();
+    BusyScope busy(*this);
+    m_busyText = PlainText();
+    std::string text = m_busyText.toStdString();
     if (BlankNthSemicolon(text, n) == 0) {
         ShowMessage("No line has semicolon number " + answer + "; nothing was changed.");
         return;
     }
-    ReplaceText(QString::fromStdString(text));
+    ReplaceText(QString::fromStdString(text), true);
 }
 
 void TEditorForm::ToggleSecondMemo() { m_memo2->setVisible(!m_memo2->isVisible()); }

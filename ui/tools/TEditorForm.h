@@ -108,7 +108,13 @@ private:
     QAction* AddCommand(const QString& caption, const QKeySequence& shortcut,
                         void (TEditorForm::*slot)());
     QAction* AddLineCommand(const QString& caption, LineCommand command);
-    void ReplaceText(const QString& text);
+    class BusyScope;
+    // The whole text in one undo step (undoable) or with the undo history cleared; a long
+    // text in slices with repaints between them, progress told the lines put in so far.
+    void ReplaceText(const QString& text, bool undoable,
+                     const std::function<void(int lines)>& progress = {});
+    // Memo1's text; a long one read in slices with repaints between them.
+    QString PlainText();
     bool FindFrom(int firstLine, const QString& text);
     // Runs work on a thread of its own while the window goes on repainting, calling progress
     // every 50 ms; small jobs run at once. Input to the texts waits until it is done.
@@ -125,6 +131,7 @@ private:
     QMenu* m_contextMenu = nullptr;
     TOnScreenKeyboard* m_keyBoard = nullptr;
     bool m_busy = false;
+    QString m_busyText;  // the text a long command started from, kept at an end signal
 
     EditorText m_file;  // how the loaded file was encoded; its text lives in Memo1
     int m_lastFindIndex = 0;
