@@ -171,10 +171,10 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
              w.m_editorForm->show();
              return w.m_editorForm.get();
          }},
-        {{"menu", "the menu panel over an empty editor"},
+        {{"menu", "the menu panel over the editor; FILE after the name: with that file"},
          [](ProgramWindows& w) -> QWidget* {
              TEditorForm* editor = w.m_editorForm.get();
-             TEditorForm::SetEditorFile(QString());
+             TEditorForm::SetEditorFile(QString::fromStdString(w.m_toolArgument));
              editor->show();
              // Once the editor is up, as its menu picture would.
              QTimer::singleShot(0, editor, [editor] { editor->OpenMenu(); });

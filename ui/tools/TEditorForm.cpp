@@ -19,7 +19,9 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QScopeGuard>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "ui/frame/QuestionDialogs.h"
@@ -45,14 +47,14 @@ public:
         : m_form(form), m_readOnly1(form.m_memo1->isReadOnly()),
           m_readOnly2(form.m_memo2->isReadOnly()) {
         m_form.m_busy = true;
-        m_form.m_busyText = QString();
+        m_form.m_busyText.reset();
         m_form.m_memo1->setReadOnly(true);
         m_form.m_memo2->setReadOnly(true);
     }
     ~BusyScope() {
         m_form.m_memo1->setReadOnly(m_readOnly1);
         m_form.m_memo2->setReadOnly(m_readOnly2);
-        m_form.m_busyText.clear();
+        m_form.m_busyText.reset();
         m_form.m_busy = false;
     }
     BusyScope(const BusyScope&) = delete;
@@ -210,16 +212,10 @@ bool TEditorForm::OpenFile(const QString& path) {
     EditorText loaded;
     std::string error;
     bool ok = false;
-    QString text;
     const std::string name = path.toStdString();
     const QFileInfo info(path);
-    RunBeside(info.isFile() ? static_cast<std::size_t>(info.size()) : 0, [&] {
-        ok = LoadEditorFile(name, loaded, error);
-        if (ok) {
-            text = QString::fromStdString(loaded.text);
-            std::string().swap(loaded.text);
-        }
-    });
+    RunBeside(info.isFile() ? static_cast<std::size_t>(info.size()) : 0,
+              [&] { ok = LoadEditorFile(name, loaded, error); });
     if (!ok) {
         ShowError(QString::fromStdString(error));
         return false;
@@ -228,8 +224,9 @@ bool TEditorForm::OpenFile(const QString& path) {
     {
         BusyScope busy(*this);
         // A new file starts a new undo history.
-        ReplaceText(text, false);
+        ReplaceText(loaded.text, false);
     }
+    std::string().swap(loaded.text);
     m_memo1->moveCursor(QTextCursor::Start);
     m_memo1->document()->setModified(false);
     m_file = std::move(loaded);
@@ -241,14 +238,14 @@ bool TEditorForm::SaveFile(const QString& path, const QString& encodingName) {
     if (m_busy)
         return false;
     BusyScope busy(*this);
-    const QString plain = PlainText();
-    m_busyText = plain;
+    QString plain = PlainText();
     EditorText text{{}, EditorEncodingByName(encodingName.toStdString(), m_file.encoding), m_file.crLf};
     std::string error;
     bool ok = false;
     const std::string name = path.toStdString();
     RunBeside(static_cast<std::size_t>(plain.size()), [&] {
         text.text = plain.toStdString();
+        plain = QString();
         ok = SaveEditorFile(name, text, error);
     });
     if (!ok) {
@@ -268,10 +265,10 @@ QString TEditorForm::KeepUnsavedText() {
     const QString copy = EditorFile() + ".unsaved";
     // In the middle of a long command the text it started from, not a half-filled window.
     // (none while a file is opened over it, which was to replace it anyway).
-    if (m_busy && m_busyText.isNull())
+    if (m_replacing && !m_busyText)
         return {};
-    const QString plain = m_busy ? m_busyText : m_memo1->toPlainText();
-    EditorText text{plain.toStdString(), m_file.encoding, m_file.crLf};
+    EditorText text{m_replacing ? *m_busyText : m_memo1->toPlainText().toStdString(),
+                    m_file.encoding, m_file.crLf};
     std::string error;
     // The file's own encoding when it holds the text, else UTF-8, so nothing is refused.
     if (!SaveEditorFile(copy.toStdString(), text, error)) {
@@ -328,18 +325,20 @@ QString TEditorForm::PlainText() {
     return text;
 }
 
-void TEditorForm::ReplaceText(const QString& text, bool undoable,
+void TEditorForm::ReplaceText(std::string_view text, bool undoable,
                               const std::function<void(int lines)>& progress) {
     QTextDocument* document = m_memo1->document();
     QTextCursor cursor(document);
-    if (static_cast<std::size_t>(text.size()) < kBackgroundBytes &&
+    m_replacing = true;
+    const auto replaced = qScopeGuard([this] { m_replacing = false; });
+    if (text.size() < kBackgroundBytes &&
         static_cast<std::size_t>(document->characterCount()) < kBackgroundBytes) {
         // One edit block: the whole command is one undo step and one layout pass.
         if (!undoable)
             document->setUndoRedoEnabled(false);
         cursor.beginEditBlock();
         cursor.select(QTextCursor::Document);
-        cursor.insertText(text);
+        cursor.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
         cursor.endEditBlock();
         document->setUndoRedoEnabled(true);
         return;
@@ -375,19 +374,20 @@ void TEditorForm::ReplaceText(const QString& text, bool undoable,
     }
     // Taking a line out costs far less than putting one in: start small again.
     lines = 256;
-    qsizetype at = 0;
+    // The text stays UTF-8 until its slice goes in: half the memory of converting it whole.
+    std::size_t at = 0;
     int filled = 0;
     while (at < text.size()) {
         took.start();
-        qsizetype end = at;
+        std::size_t end = at;
         for (int k = 0; k < lines && end < text.size(); ++k) {
-            end = text.indexOf(u'\n', end);
-            end = end < 0 ? text.size() : end + 1;
+            end = text.find('\n', end);
+            end = end == std::string_view::npos ? text.size() : end + 1;
             ++filled;
         }
         edit([&] {
             cursor.movePosition(QTextCursor::End);
-            cursor.insertText(QStringView(text).mid(at, end - at).toString());
+            cursor.insertText(QString::fromUtf8(text.data() + at, static_cast<qsizetype>(end - at)));
         });
         at = end;
         lines = NextSliceLines(lines, took.elapsed());
@@ -434,8 +434,8 @@ void TEditorForm::RunLineCommand(LineCommand command) {
     if (m_busy)
         return;
     BusyScope busy(*this);
-    const QString before = PlainText();
-    m_busyText = before;
+    QString plain = PlainText();
+    const auto before = std::make_shared<std::string>();
     LineProgress progress;
     std::function<void()> showProgress;
     const bool xml = command == LineCommand::BreakXmlLines;
@@ -448,15 +448,16 @@ void TEditorForm::RunLineCommand(LineCommand command) {
         showProgress();
         m_countLine->show();
     }
-    QString after;
+    std::string after;
     bool changed = false;
-    RunBeside(static_cast<std::size_t>(before.size()), [&] {
-        const std::string text = before.toStdString();
-        std::string result = ApplyLineCommand(command, text, &progress);
-        changed = result != text;
-        if (changed)
-            after = QString::fromStdString(result);
+    RunBeside(static_cast<std::size_t>(plain.size()), [&] {
+        *before = plain.toStdString();
+        plain = QString();
+        after = ApplyLineCommand(command, *before, &progress);
+        changed = after != *before;
     }, showProgress);
+    // Until the window holds the result, the text before the command is the one to keep.
+    m_busyText = before;
     if (changed) {
         // While the window takes the new text the count goes on with the lines it has.
         const std::size_t inserted = progress.inserted.load();
@@ -515,13 +516,14 @@ void TEditorForm::RemoveSemicolon() {
         return;
     }
     BusyScope busy(*this);
-    m_busyText = PlainText();
-    std::string text = m_busyText.toStdString();
+    const auto before = std::make_shared<std::string>(PlainText().toStdString());
+    std::string text = *before;
     if (BlankNthSemicolon(text, n) == 0) {
         ShowMessage("No line has semicolon number " + answer + "; nothing was changed.");
         return;
     }
-    ReplaceText(QString::fromStdString(text), true);
+    m_busyText = before;
+    ReplaceText(text, true);
 }
 
 void TEditorForm::ToggleSecondMemo() { m_memo2->setVisible(!m_memo2->isVisible()); }

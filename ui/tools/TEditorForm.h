@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "ui/frame/TDialogSizeableForm.h"
 #include "ui/tools/EditorFile.h"
@@ -111,7 +114,7 @@ private:
     class BusyScope;
     // The whole text in one undo step (undoable) or with the undo history cleared; a long
     // text in slices with repaints between them, progress told the lines put in so far.
-    void ReplaceText(const QString& text, bool undoable,
+    void ReplaceText(std::string_view text, bool undoable,
                      const std::function<void(int lines)>& progress = {});
     // Memo1's text; a long one read in slices with repaints between them.
     QString PlainText();
@@ -131,7 +134,9 @@ private:
     QMenu* m_contextMenu = nullptr;
     TOnScreenKeyboard* m_keyBoard = nullptr;
     bool m_busy = false;
-    QString m_busyText;  // the text a long command started from, kept at an end signal
+    bool m_replacing = false;  // the window's text is being replaced
+    // While it is: the text the command started from (UTF-8), kept at an end signal.
+    std::shared_ptr<const std::string> m_busyText;
 
     EditorText m_file;  // how the loaded file was encoded; its text lives in Memo1
     int m_lastFindIndex = 0;
