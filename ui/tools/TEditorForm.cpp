@@ -260,6 +260,8 @@ bool TEditorForm::SaveFile(const QString& path, const QString& encodingName) {
 }
 
 QString TEditorForm::KeepUnsavedText() {
+    // The program ends: a text still going into the window is not waited for.
+    m_ending = true;
     if (!m_memo1->document()->isModified())
         return {};
     const QString copy = EditorFile() + ".unsaved";
@@ -361,7 +363,7 @@ void TEditorForm::ReplaceText(std::string_view text, bool undoable,
     slice.start();
     QElapsedTimer took;
     int lines = 256;
-    while (!document->isEmpty()) {  // the old text, from the end
+    while (!document->isEmpty() && !m_ending) {  // the old text, from the end
         took.start();
         const int from = std::max(0, document->blockCount() - lines);
         edit([&] {
@@ -377,7 +379,7 @@ void TEditorForm::ReplaceText(std::string_view text, bool undoable,
     // The text stays UTF-8 until its slice goes in: half the memory of converting it whole.
     std::size_t at = 0;
     int filled = 0;
-    while (at < text.size()) {
+    while (at < text.size() && !m_ending) {
         took.start();
         std::size_t end = at;
         for (int k = 0; k < lines && end < text.size(); ++k) {

@@ -67,9 +67,10 @@ public:
     // and the text and the old file stay.
     bool SaveFile(const QString& path, const QString& encodingName = QStringLiteral("Default"));
 
-    // When the text has changed since it was opened or saved: writes it to EditorFile +
-    // ".unsaved" (the file itself is left alone) and returns a line saying where it went, or
-    // why it could not. "" when there was nothing to keep.
+    // For the end of the program, where no one answers the save question: when the text has
+    // changed since it was opened or saved, writes it to EditorFile + ".unsaved" (the file
+    // itself is left alone) and returns a line saying where it went, or why it could not; ""
+    // when there was nothing to keep. A text still going into the window stops there.
     QString KeepUnsavedText();
 
     // The context menu's commands.
@@ -135,6 +136,7 @@ private:
     TOnScreenKeyboard* m_keyBoard = nullptr;
     bool m_busy = false;
     bool m_replacing = false;  // the window's text is being replaced
+    bool m_ending = false;     // the program ends: long work on the window stops
     // While it is: the text the command started from (UTF-8), kept at an end signal.
     std::shared_ptr<const std::string> m_busyText;
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -134,6 +135,45 @@ TEST(EditorFileTest, AFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               2);
+}
+
+// A text of several megabytes is written a piece at a time: every encoding gives the same
+// bytes as encoding it whole, whichever characters the pieces are cut between; a character
+// Windows-1252 cannot hold far into the text is refused with its line, nothing written.
+TEST(EditorFileTest, ALongTextSavedInPiecesIsTheWholeEncoding) {
+    TempDir dir;
+    const std::string path = dir.folder() + "long.txt";
+    std::string wide;
+    std::string western;
+    // 2-, 3- and 4-byte characters and line breaks, in a line length that does not divide a
+    // megabyte, so the pieces end at every kind of place.
+    while (wide.size() < (std::size_t{3} << 20)) {
+        wide += "a\xC3\xA6\xE2\x82\xAC\xF0\x9F\x98\x80\n";
+        western += "a\xC3\xA6\xE2\x82\xAC\xC3\xB8\n";
+    }
+    const struct {
+        EditorEncoding encoding;
+        const std::string* text;
+    } cases[] = {{EditorEncoding::Utf8, &wide},         {EditorEncoding::Utf8Bom, &wide},
+                 {EditorEncoding::Utf16Le, &wide},      {EditorEncoding::Utf16Be, &wide},
+                 {EditorEncoding::Windows1252, &western}};
+    for (const auto& c : cases) {
+        for (bool crLf : {false, true}) {
+            const EditorText text{*c.text, c.encoding, crLf};
+            std::string whole;
+            std::string error;
+            ASSERT_TRUE(EncodeEditorText(text, whole, error)) << error;
+            ASSERT_TRUE(SaveEditorFile(path, text, error)) << error;
+            EXPECT_TRUE(ReadFileBytes(path) == whole) << static_cast<int>(c.encoding) << " " << crLf;
+        }
+    }
+    std::string refused = western;
+    refused.insert(refused.size() - 3, "\xC4\x8D");  // č on the last line
+    const std::size_t lines = static_cast<std::size_t>(std::count(refused.begin(), refused.end(), '\n'));
+    std::string error;
+    EXPECT_FALSE(SaveEditorFile(path, EditorText{refused, EditorEncoding::Windows1252}, error));
+    EXPECT_EQ(error.rfind("Line " + std::to_string(lines) + " ", 0), 0u) << error;
+    EXPECT_EQ(ReadFileBytes(path).size(), western.size() / 9 * 6);  // the last good save, CR LF
 }
 
 // A full disk, made in a child whose file size limit is far below the new text: the write
