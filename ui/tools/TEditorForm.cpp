@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QScopeGuard>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <thread>
 
@@ -65,6 +66,24 @@ private:
     bool m_readOnly1;
     bool m_readOnly2;
 };
+
+namespace {
+
+// A text in pieces of about a megabyte, each ending after a line break (the last one where the
+// text ends); the text itself is freed.
+TEditorForm::TextPieces CutIntoPieces(std::string text) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    TEditorForm::TextPieces pieces;
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t end = text.find('\n', std::min(from + kPiece, text.size()) - 1);
+        end = end == std::string::npos ? text.size() : end + 1;
+        pieces.emplace_back(text, from, end - from);
+        from = end;
+    }
+    return pieces;
+}
+
+}  // namespace
 
 QString TEditorForm::EditorFile() { return EditorFileValue(); }
 void TEditorForm::SetEditorFile(const QString& file) { EditorFileValue() = file; }
@@ -214,8 +233,12 @@ bool TEditorForm::OpenFile(const QString& path) {
     bool ok = false;
     const std::string name = path.toStdString();
     const QFileInfo info(path);
-    RunBeside(info.isFile() ? static_cast<std::size_t>(info.size()) : 0,
-              [&] { ok = LoadEditorFile(name, loaded, error); });
+    TextPieces pieces;
+    RunBeside(info.isFile() ? static_cast<std::size_t>(info.size()) : 0, [&] {
+        ok = LoadEditorFile(name, loaded, error);
+        if (ok)
+            pieces = CutIntoPieces(std::move(loaded.text));
+    });
     if (!ok) {
         ShowError(QString::fromStdString(error));
         return false;
@@ -224,9 +247,8 @@ bool TEditorForm::OpenFile(const QString& path) {
     {
         BusyScope busy(*this);
         // A new file starts a new undo history.
-        ReplaceText(loaded.text, false);
+        ReplaceText(std::move(pieces), false);
     }
-    std::string().swap(loaded.text);
     m_memo1->moveCursor(QTextCursor::Start);
     m_memo1->document()->setModified(false);
     m_file = std::move(loaded);
@@ -327,20 +349,26 @@ QString TEditorForm::PlainText() {
     return text;
 }
 
-void TEditorForm::ReplaceText(std::string_view text, bool undoable,
+void TEditorForm::ReplaceText(TextPieces&& pieces, bool undoable,
                               const std::function<void(int lines)>& progress) {
     QTextDocument* document = m_memo1->document();
     QTextCursor cursor(document);
     m_replacing = true;
     const auto replaced = qScopeGuard([this] { m_replacing = false; });
-    if (text.size() < kBackgroundBytes &&
+    std::size_t size = 0;
+    for (const std::string& piece : pieces)
+        size += piece.size();
+    if (size < kBackgroundBytes &&
         static_cast<std::size_t>(document->characterCount()) < kBackgroundBytes) {
         // One edit block: the whole command is one undo step and one layout pass.
         if (!undoable)
             document->setUndoRedoEnabled(false);
         cursor.beginEditBlock();
         cursor.select(QTextCursor::Document);
-        cursor.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        QString text;
+        for (const std::string& piece : pieces)
+            text += QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
+        cursor.insertText(text);
         cursor.endEditBlock();
         document->setUndoRedoEnabled(true);
         return;
@@ -376,22 +404,28 @@ void TEditorForm::ReplaceText(std::string_view text, bool undoable,
     }
     // Taking a line out costs far less than putting one in: start small again.
     lines = 256;
-    // The text stays UTF-8 until its slice goes in: half the memory of converting it whole.
+    // The text stays UTF-8 until its slice goes in, in pieces freed as soon as they are in,
+    // so the window's growing copy and the text it comes from are never both whole.
     std::size_t at = 0;
     int filled = 0;
-    while (at < text.size() && !m_ending) {
+    while (!pieces.empty() && !m_ending) {
         took.start();
+        const std::string& piece = pieces.front();
         std::size_t end = at;
-        for (int k = 0; k < lines && end < text.size(); ++k) {
-            end = text.find('\n', end);
-            end = end == std::string_view::npos ? text.size() : end + 1;
+        for (int k = 0; k < lines && end < piece.size(); ++k) {
+            end = piece.find('\n', end);
+            end = end == std::string::npos ? piece.size() : end + 1;
             ++filled;
         }
         edit([&] {
             cursor.movePosition(QTextCursor::End);
-            cursor.insertText(QString::fromUtf8(text.data() + at, static_cast<qsizetype>(end - at)));
+            cursor.insertText(QString::fromUtf8(piece.data() + at, static_cast<qsizetype>(end - at)));
         });
         at = end;
+        if (at == piece.size()) {
+            pieces.pop_front();
+            at = 0;
+        }
         lines = NextSliceLines(lines, took.elapsed());
         if (progress)
             progress(filled);
@@ -450,20 +484,22 @@ void TEditorForm::RunLineCommand(LineCommand command) {
         showProgress();
         m_countLine->show();
     }
-    std::string after;
+    TextPieces after;
     bool changed = false;
     RunBeside(static_cast<std::size_t>(plain.size()), [&] {
         *before = plain.toStdString();
         plain = QString();
-        after = ApplyLineCommand(command, *before, &progress);
-        changed = after != *before;
+        std::string result = ApplyLineCommand(command, *before, &progress);
+        changed = result != *before;
+        if (changed)
+            after = CutIntoPieces(std::move(result));
     }, showProgress);
     // Until the window holds the result, the text before the command is the one to keep.
     m_busyText = before;
     if (changed) {
         // While the window takes the new text the count goes on with the lines it has.
         const std::size_t inserted = progress.inserted.load();
-        ReplaceText(after, true, [&](int lines) {
+        ReplaceText(std::move(after), true, [&](int lines) {
             if (xml)
                 showCount(inserted, static_cast<std::size_t>(lines));
         });
@@ -525,7 +561,7 @@ void TEditorForm::RemoveSemicolon() {
         return;
     }
     m_busyText = before;
-    ReplaceText(text, true);
+    ReplaceText(CutIntoPieces(std::move(text)), true);
 }
 
 void TEditorForm::ToggleSecondMemo() { m_memo2->setVisible(!m_memo2->isVisible()); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,9 @@ public:
         // The print window whose jobs print the text; null: printing does nothing.
         std::function<TPrintForm*()> printForm;
     };
+
+    // A UTF-8 text in pieces of about a megabyte, each ending after a line break.
+    using TextPieces = std::deque<std::string>;
 
     // Texts from this size on are worked on beside the window, which keeps repainting.
     static constexpr std::size_t kBackgroundBytes = std::size_t{1} << 20;
@@ -114,8 +118,9 @@ private:
     QAction* AddLineCommand(const QString& caption, LineCommand command);
     class BusyScope;
     // The whole text in one undo step (undoable) or with the undo history cleared; a long
-    // text in slices with repaints between them, progress told the lines put in so far.
-    void ReplaceText(std::string_view text, bool undoable,
+    // text in slices with repaints between them, each piece freed once it is in, progress
+    // told the lines put in so far.
+    void ReplaceText(TextPieces&& pieces, bool undoable,
                      const std::function<void(int lines)>& progress = {});
     // Memo1's text; a long one read in slices with repaints between them.
     QString PlainText();
