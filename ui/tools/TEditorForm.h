@@ -24,8 +24,9 @@ class TMenuPanelForm;
 class TOnScreenKeyboard;
 class TPrintForm;
 
-// The plain-text editor: the text, a second text area beside it, an opacity slider and a
-// context menu of line clean-up commands for data files from other systems.
+// The plain-text editor: the text, a second text area beside it, an opacity slider, an
+// on-screen keyboard and a context menu of line clean-up commands for data files from other
+// systems.
 class TEditorForm : public TDialogSizeableForm {
     Q_OBJECT
 
@@ -56,7 +57,8 @@ public:
     explicit TEditorForm(const DialogContext& context, QWidget* parent = nullptr);
     TEditorForm(const DialogContext& context, Options options, QWidget* parent = nullptr);
 
-    // The menu picture's menu ("Editor"; save and open) and what its chosen code does.
+    // The menu picture's menu ("Editor": print, save, open, keyboard) and what its chosen code
+    // does.
     void OpenMenu();
     void RunMenuCode(int code);
 
