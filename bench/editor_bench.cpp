@@ -95,11 +95,16 @@ int main(int argc, char* argv[]) {
 
     // The window's thread: a 5 ms timer whose late arrivals are the stretches without repaint.
     QElapsedTimer sinceTick;
+    QElapsedTimer stepClock;
     qint64 longestGap = 0;
+    qint64 gapEndedAt = 0;  // when in the command it ended, to tell where it was
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.elapsed());
+        if (sinceTick.elapsed() > longestGap) {
+            longestGap = sinceTick.elapsed();
+            gapEndedAt = stepClock.elapsed();
+        }
         sinceTick.restart();
     });
     tick.start(5);
@@ -125,24 +130,27 @@ int main(int argc, char* argv[]) {
          "cat " + at(3) + " > " + at(4)},
     };
     std::printf("file: %d lines, %.1f MiB\n", lines, fileMiB);
-    std::printf("%-16s %9s %11s %12s %9s %11s %7s\n", "command", "editor_s", "peak_MiB",
-                "no_repaint_ms", "tool_s", "tool_MiB", "ratio");
+    std::printf("%-16s %9s %9s %14s %8s %9s %9s %7s\n", "command", "editor_s", "peak_MiB",
+                "no_repaint_ms", "ended_s", "tool_s", "tool_MiB", "ratio");
     for (const Step& step : steps) {
         app.processEvents();
         ResetPeak();
         longestGap = 0;
+        gapEndedAt = 0;
         sinceTick.start();
-        QElapsedTimer clock;
-        clock.start();
+        stepClock.start();
         step.run();
-        const double seconds = clock.nsecsElapsed() / 1e9;
+        const double seconds = stepClock.nsecsElapsed() / 1e9;
         // The stretch up to the command's end counts too.
-        longestGap = std::max(longestGap, sinceTick.elapsed());
+        if (sinceTick.elapsed() > longestGap) {
+            longestGap = sinceTick.elapsed();
+            gapEndedAt = stepClock.elapsed();
+        }
         const long peak = PeakKiB();
         const ToolRun tool = RunTool(step.tool, folder);
-        std::printf("%-16s %9.2f %11.0f %12lld %9.2f %11.0f %7.1f\n", step.name, seconds, peak / 1024.0,
-                    static_cast<long long>(longestGap), tool.seconds, tool.peakKiB / 1024.0,
-                    seconds / std::max(tool.seconds, 0.001));
+        std::printf("%-16s %9.2f %9.0f %14lld %8.2f %9.2f %9.0f %7.1f\n", step.name, seconds,
+                    peak / 1024.0, static_cast<long long>(longestGap), gapEndedAt / 1000.0,
+                    tool.seconds, tool.peakKiB / 1024.0, seconds / std::max(tool.seconds, 0.001));
         std::fflush(stdout);
     }
     std::printf("lines at the end: %d\n", form.Memo1()->blockCount());

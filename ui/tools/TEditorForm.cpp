@@ -322,7 +322,7 @@ void BetweenSlices(QElapsedTimer& slice) {
 // The next count of lines for a slice: more when the last one was quick, fewer when slow.
 int NextSliceLines(int lines, qint64 took) {
     if (took < kSliceMs / 2)
-        return std::min(lines * 3 / 2 + 1, 1 << 20);
+        return std::min(lines * 3 / 2 + 1, 1 << 16);  // a cheap slice may hide a dear one
     if (took > kSliceMs)
         return std::max(lines * 2 / 3, 64);
     return lines;
