@@ -243,15 +243,19 @@ int RunProgram(int argc, char* argv[], const ProgramHooks& hooks) {
             window.ViewLine(FormatDateTime(SystemNow()) + " (0) " + line);
 
         const bool toolWindow = programOptions.windowGiven;
-        EndSignalNotifier endSignal(endSignals, [&window, toolWindow](int signal) {
+        EndSignalNotifier endSignal(endSignals, [&window, &windows, toolWindow](int signal) {
             std::fprintf(stderr, "tavlesrv: signal %d, ending\n", signal);
             window.EndBySignal();
             // quit() closes the windows first, and a tool window's close may ask a question
-            // (the editor's save question) that nobody answers at an end signal.
-            if (toolWindow)
+            // (the editor's save question) that nobody answers at an end signal: the text
+            // that question was about is kept in a copy instead.
+            if (toolWindow) {
+                const std::string kept = windows.KeepUnsavedWork();
+                if (!kept.empty()) std::fprintf(stderr, "tavlesrv: %s\n", kept.c_str());
                 QApplication::exit(0);
-            else
+            } else {
                 QApplication::quit();
+            }
         });
         // Without a signalfd the signals must still end the program, if only the default way.
         if (!endSignal.IsValid()) pthread_sigmask(SIG_UNBLOCK, &endSignals, nullptr);

@@ -98,6 +98,7 @@ ProgramWindows::ProgramWindows(const DialogContext& programContext,
     m_menuPanelForm = Hidden(std::make_unique<TMenuPanelForm>(context, std::move(menuHooks)));
     TEditorForm::Options editor;
     editor.menu = m_menuPanelForm.get();
+    editor.printForm = [this] { return m_printForm.get(); };
     m_editorForm = Hidden(std::make_unique<TEditorForm>(context, std::move(editor)));
     TPrintSetupForm::Options printSetup;
     printSetup.printForm = [this] { return m_printForm.get(); };
@@ -180,10 +181,10 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
              w.m_editorForm->show();
              return w.m_editorForm.get();
          }},
-        {{"menu", "the menu panel over an empty editor"},
+        {{"menu", "the menu panel over the editor; FILE after the name: with that file"},
          [](ProgramWindows& w) -> QWidget* {
              TEditorForm* editor = w.m_editorForm.get();
-             TEditorForm::SetEditorFile(QString());
+             TEditorForm::SetEditorFile(QString::fromStdString(w.m_toolArgument));
              editor->show();
              // Once the editor is up, as its menu picture would.
              QTimer::singleShot(0, editor, [editor] { editor->OpenMenu(); });
@@ -215,6 +216,11 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
          }},
     };
     return windows;
+}
+
+std::string ProgramWindows::KeepUnsavedWork() {
+    if (!m_editorForm->isVisible()) return {};
+    return m_editorForm->KeepUnsavedText().toStdString();
 }
 
 TSQLform& ProgramWindows::CentralWindow() {

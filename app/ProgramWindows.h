@@ -66,6 +66,10 @@ public:
         m_webReaderOptions = std::move(options);
     }
 
+    // At an end signal, when no one can answer the save question: text changed in a shown
+    // editor goes to a copy beside its file. Returns a line for the console, or "".
+    std::string KeepUnsavedWork();
+
 private:
     struct ToolWindow;
     static const std::vector<ToolWindow>& ToolWindows();

@@ -52,6 +52,13 @@ std::error_code WriteAll(int fd, std::string_view bytes) {
 
 std::error_code WriteFileAtomically(const std::string& path, const std::string& bytes,
                                     Durability durability, unsigned newFileMode) {
+    return WriteFileAtomically(path, [&bytes](int fd) { return WriteAll(fd, bytes); }, durability,
+                               newFileMode);
+}
+
+std::error_code WriteFileAtomically(const std::string& path,
+                                    const std::function<std::error_code(int fd)>& write,
+                                    Durability durability, unsigned newFileMode) {
     // Through a symbolic link to the file it names, keeping the link.
     std::string target = path;
     std::error_code ignored;
@@ -71,7 +78,7 @@ std::error_code WriteFileAtomically(const std::string& path, const std::string& 
     const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
                                                                : static_cast<mode_t>(newFileMode);
     if (::fchmod(fd, mode) != 0) return fail(errno);
-    if (const std::error_code error = WriteAll(fd, bytes)) return fail(error.value());
+    if (const std::error_code error = write(fd)) return fail(error.value());
     if (durability == Durability::Synced && ::fsync(fd) != 0) return fail(errno);
     if (::close(fd) != 0) {
         const int code = errno;

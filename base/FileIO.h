@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -21,6 +22,13 @@ std::error_code ReadWholeFile(const std::string& path, std::string& bytes);
 // that hold secrets pass 0600).
 enum class Durability { Synced, Unsynced };
 std::error_code WriteFileAtomically(const std::string& target, const std::string& bytes,
+                                    Durability durability = Durability::Synced,
+                                    unsigned newFileMode = 0644);
+
+// The same with the content written by write on the temporary file's descriptor, for a file
+// written a piece at a time; an error from write abandons the temporary file.
+std::error_code WriteFileAtomically(const std::string& target,
+                                    const std::function<std::error_code(int fd)>& write,
                                     Durability durability = Durability::Synced,
                                     unsigned newFileMode = 0644);
 

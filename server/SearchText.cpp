@@ -3,23 +3,33 @@
 namespace tavlesrv {
 
 std::string DecodeNorwegianLetters(std::string text) {
-    struct Code {
-        const char* hex;
-        const char* letter;
+    // One pass from the left: a code is three ASCII characters and a letter put in its place
+    // is non-ASCII, so no replacement can make or break another code, and the result is the
+    // same as replacing code after code until none is left.
+    auto letter = [](char high, char low) -> const char* {
+        if (low == '8') return high == 'F' ? "ø" : high == 'D' ? "Ø" : nullptr;
+        if (low == '5') return high == 'E' ? "å" : high == 'C' ? "Å" : nullptr;
+        if (low == '6') return high == 'E' ? "æ" : high == 'C' ? "Æ" : nullptr;
+        return nullptr;
     };
-    static constexpr Code kCodes[] = {{"F8", "ø"}, {"D8", "Ø"}, {"E5", "å"},
-                                      {"C5", "Å"}, {"E6", "æ"}, {"C6", "Æ"}};
-    for (bool replaced = true; replaced;) {
-        replaced = false;
-        for (const Code& code : kCodes) {
-            auto at = text.find(std::string("=") + code.hex);
-            if (at == std::string::npos) at = text.find(std::string("%") + code.hex);
-            if (at == std::string::npos) continue;
-            text.replace(at, 3, code.letter);
-            replaced = true;
+    std::size_t at = text.find_first_of("=%");
+    if (at == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size());
+    out.append(text, 0, at);
+    while (at < text.size()) {
+        const char c = text[at];
+        if ((c == '=' || c == '%') && at + 2 < text.size()) {
+            if (const char* found = letter(text[at + 1], text[at + 2])) {
+                out += found;
+                at += 3;
+                continue;
+            }
         }
+        out += c;
+        ++at;
     }
-    return text;
+    return out;
 }
 
 std::string SwapDateOrder(std::string_view text, char separator) {

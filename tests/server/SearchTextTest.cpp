@@ -24,7 +24,9 @@ INSTANTIATE_TEST_SUITE_P(Codes, DecodeLettersTest,
                                            TextCase{"=f8", "=f8"}, TextCase{"bl=E5b=E6r", "blåbær"},
                                            TextCase{"=F8=F8%F8", "øøø"},
                                            TextCase{"=D8=C5=C6%D8", "ØÅÆØ"}, TextCase{"", ""},
-                                           TextCase{"50%", "50%"}));
+                                           TextCase{"50%", "50%"}, TextCase{"==F8", "=ø"},
+                                           TextCase{"%=E6%", "%æ%"}, TextCase{"=F", "=F"},
+                                           TextCase{"a=C", "a=C"}, TextCase{"=C8=F9", "=C8=F9"}));
 
 class SwapDateTest : public ::testing::TestWithParam<TextCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -145,17 +146,17 @@ bool DecodeEditorText(std::string_view bytes, EditorText& out, std::string& erro
     return true;
 }
 
-bool EncodeEditorText(const EditorText& text, std::string& bytes, std::string& error) {
-    std::string out;
-    out.reserve(text.text.size() + text.text.size() / 8 + 4);
+namespace {
+
+// Encodes the text's characters from byte from to byte to (both at character starts) and
+// appends them to out. False with the message naming the line of the first character the
+// encoding cannot hold.
+bool EncodeRange(const EditorText& text, std::size_t from, std::size_t to, std::string& out,
+                 std::string& error) {
     const bool utf16 = text.encoding == EditorEncoding::Utf16Le || text.encoding == EditorEncoding::Utf16Be;
     const bool bigEndian = text.encoding == EditorEncoding::Utf16Be;
-    if (text.encoding == EditorEncoding::Utf8Bom)
-        out += kUtf8Mark;
-    else if (utf16)
-        out += bigEndian ? kUtf16BeMark : kUtf16LeMark;
     const std::string_view source = text.text;
-    for (std::size_t pos = 0; pos < source.size();) {
+    for (std::size_t pos = from; pos < to;) {
         char32_t c = static_cast<unsigned char>(source[pos]);
         std::size_t length = 1;
         if (c >= 0x80) {
@@ -195,6 +196,43 @@ bool EncodeEditorText(const EditorText& text, std::string& bytes, std::string& e
         }
         pos += length;
     }
+    return true;
+}
+
+std::string_view ByteOrderMark(EditorEncoding encoding) {
+    switch (encoding) {
+    case EditorEncoding::Utf8Bom: return kUtf8Mark;
+    case EditorEncoding::Utf16Le: return kUtf16LeMark;
+    case EditorEncoding::Utf16Be: return kUtf16BeMark;
+    default: return {};
+    }
+}
+
+// Calls part(from, to) for pieces of about a megabyte of the text, cut between characters.
+// Stops at the first part that returns false.
+template <typename Part>
+bool EachPiece(std::string_view text, Part part) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t to = std::min(from + kPiece, text.size());
+        while (to < text.size() && to > from + 1 &&
+               (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80)
+            --to;
+        if (!part(from, to))
+            return false;
+        from = to;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool EncodeEditorText(const EditorText& text, std::string& bytes, std::string& error) {
+    std::string out;
+    out.reserve(text.text.size() + text.text.size() / 8 + 4);
+    out += ByteOrderMark(text.encoding);
+    if (!EncodeRange(text, 0, text.text.size(), out, error))
+        return false;
     bytes.swap(out);
     return true;
 }
@@ -235,10 +273,32 @@ bool LoadEditorFile(const std::string& path, EditorText& out, std::string& error
 }
 
 bool SaveEditorFile(const std::string& path, const EditorText& text, std::string& error) {
-    std::string bytes;
-    if (!EncodeEditorText(text, bytes, error))
-        return false;
-    if (std::error_code ec = WriteFileAtomically(path, bytes)) {
+    // Text the encoding cannot hold is refused before anything is written: a first pass for
+    // the encodings that cannot hold every character.
+    if (text.encoding == EditorEncoding::Windows1252 || text.encoding == EditorEncoding::Ascii) {
+        std::string scratch;
+        if (!EachPiece(text.text, [&](std::size_t from, std::size_t to) {
+                scratch.clear();
+                return EncodeRange(text, from, to, scratch, error);
+            }))
+            return false;
+    }
+    // Then the file is written a piece at a time, never a second copy of the whole text.
+    const std::error_code ec = WriteFileAtomically(path, [&](int fd) {
+        std::string piece(ByteOrderMark(text.encoding));
+        std::error_code written;
+        EachPiece(text.text, [&](std::size_t from, std::size_t to) {
+            std::string unused;
+            EncodeRange(text, from, to, piece, unused);
+            written = WriteAll(fd, piece);
+            piece.clear();
+            return !written;
+        });
+        if (!written && text.text.empty())
+            written = WriteAll(fd, piece);
+        return written;
+    });
+    if (ec) {
         error = "Could not save " + path + ": " + ec.message();
         return false;
     }

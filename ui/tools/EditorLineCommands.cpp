@@ -186,15 +186,23 @@ std::string SortLines(std::string_view text) {
     return out;
 }
 
-std::string BreakXmlLines(std::string_view text) {
+std::string BreakXmlLines(std::string_view text, LineProgress* progress) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
     std::size_t start = 0;
+    std::size_t lines = 0;
+    std::size_t inserted = 0;
     for (std::size_t hit = text.find("><"); hit != std::string_view::npos;
          hit = text.find("><", start)) {
-        out.append(text.substr(start, hit + 1 - start));
+        const std::string_view piece = text.substr(start, hit + 1 - start);
+        out.append(piece);
         out += '\n';
         start = hit + 1;
+        if (progress) {
+            lines += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')) + 1;
+            progress->lines.store(lines, std::memory_order_relaxed);
+            progress->inserted.store(++inserted, std::memory_order_relaxed);
+        }
     }
     out.append(text.substr(start));
     return out;
@@ -213,9 +221,9 @@ std::size_t CountXmlBreaks(std::string_view text) {
     return count;
 }
 
-std::string ApplyLineCommand(LineCommand command, std::string_view text) {
+std::string ApplyLineCommand(LineCommand command, std::string_view text, LineProgress* progress) {
     switch (command) {
-    case LineCommand::BreakXmlLines: return BreakXmlLines(text);
+    case LineCommand::BreakXmlLines: return BreakXmlLines(text, progress);
     case LineCommand::SortLines: return SortLines(text);
     case LineCommand::UpperCase: return UpperCaseText(text);
     case LineCommand::LowerCase: return LowerCaseText(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -24,7 +25,15 @@ enum class LineCommand {
     FixQuotedLetters,    // "Fiks "Quoted" ÆØÅ"
 };
 
-std::string ApplyLineCommand(LineCommand command, std::string_view text);
+// How far a running command has come, readable from another thread while it runs. Only
+// "Bryt XML-linjer" reports: lines of the result passed so far and line breaks inserted.
+struct LineProgress {
+    std::atomic<std::size_t> lines{0};
+    std::atomic<std::size_t> inserted{0};
+};
+
+std::string ApplyLineCommand(LineCommand command, std::string_view text,
+                             LineProgress* progress = nullptr);
 
 // "Fjern semikolon ...": the n-th ";" of every line (1 = the first) becomes a blank. Returns
 // the number of lines changed; 0 (n is 0, or no line has n semicolons) leaves text as it was.

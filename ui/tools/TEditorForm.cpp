@@ -4,6 +4,10 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -13,9 +17,18 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QScopeGuard>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <thread>
 
 #include "ui/frame/QuestionDialogs.h"
+#include "ui/print/TPrintForm.h"
 #include "ui/tools/TMenuPanelForm.h"
+#include "ui/tools/TOnScreenKeyboard.h"
 
 namespace tavlesrv {
 
@@ -24,6 +37,50 @@ namespace {
 QString& EditorFileValue() {
     static QString file = QStringLiteral("nyfil.txt");
     return file;
+}
+
+}  // namespace
+
+// Marks the window busy for a long job: the texts take no input and the commands wait.
+class TEditorForm::BusyScope {
+public:
+    explicit BusyScope(TEditorForm& form)
+        : m_form(form), m_readOnly1(form.m_memo1->isReadOnly()),
+          m_readOnly2(form.m_memo2->isReadOnly()) {
+        m_form.m_busy = true;
+        m_form.m_busyText.reset();
+        m_form.m_memo1->setReadOnly(true);
+        m_form.m_memo2->setReadOnly(true);
+    }
+    ~BusyScope() {
+        m_form.m_memo1->setReadOnly(m_readOnly1);
+        m_form.m_memo2->setReadOnly(m_readOnly2);
+        m_form.m_busyText.reset();
+        m_form.m_busy = false;
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    TEditorForm& m_form;
+    bool m_readOnly1;
+    bool m_readOnly2;
+};
+
+namespace {
+
+// A text in pieces of about a megabyte, each ending after a line break (the last one where the
+// text ends); the text itself is freed.
+TEditorForm::TextPieces CutIntoPieces(std::string text) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    TEditorForm::TextPieces pieces;
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t end = text.find('\n', std::min(from + kPiece, text.size()) - 1);
+        end = end == std::string::npos ? text.size() : end + 1;
+        pieces.emplace_back(text, from, end - from);
+        from = end;
+    }
+    return pieces;
 }
 
 }  // namespace
@@ -53,8 +110,10 @@ void TEditorForm::BuildEditorLayout() {
     m_countLine->hide();
     m_headerLayout->addWidget(m_countLine);
 
-    auto* row = new QHBoxLayout(ClientArea());
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QVBoxLayout(ClientArea());
+    body->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
+    body->addLayout(row, 1);
     m_trackBar1 = new QSlider(Qt::Vertical, ClientArea());
     m_trackBar1->setObjectName("TrackBar1");
     m_trackBar1->setFixedWidth(21);
@@ -78,6 +137,13 @@ void TEditorForm::BuildEditorLayout() {
     m_memo2->hide();
     m_splitter->setSizes({kDesignWidth - 486, 486});
     row->addWidget(m_splitter, 1);
+
+    m_keyBoard = new TOnScreenKeyboard(ClientArea());
+    m_keyBoard->SetTarget(m_memo1);
+    m_keyBoard->Watch(m_memo1);
+    m_keyBoard->Watch(m_memo2);
+    m_keyBoard->hide();
+    body->addWidget(m_keyBoard);
 }
 
 QAction* TEditorForm::AddCommand(const QString& caption, const QKeySequence& shortcut,
@@ -116,6 +182,7 @@ void TEditorForm::BuildContextMenu() {
     AddLineCommand(QStringLiteral("Fiks Apple ÆØÅ"), LineCommand::FixAppleLetters);
     AddLineCommand(QStringLiteral("Fiks \"Quoted\" ÆØÅ"), LineCommand::FixQuotedLetters);
     AddCommand(QStringLiteral("Vis/skjul andre vindu"), {}, &TEditorForm::ToggleSecondMemo);
+    AddCommand(QStringLiteral("Font"), {}, &TEditorForm::ChooseFont);
     for (QPlainTextEdit* memo : {m_memo1, m_memo2}) {
         memo->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(memo, &QWidget::customContextMenuRequested, this,
@@ -129,6 +196,7 @@ void TEditorForm::showEvent(QShowEvent* event) {
         return;
     m_lastFindIndex = 0;
     m_lastFindStr.clear();
+    ApplyStoredFont();
     const QString stored = QString::fromStdString(m_context.settings.GetSetting("EditorFileName"));
     if (!stored.isEmpty() && EditorFile().isEmpty())
         SetEditorFile(stored);
@@ -136,12 +204,17 @@ void TEditorForm::showEvent(QShowEvent* event) {
         OpenFile(EditorFile());
     } else {
         m_memo1->clear();
+        m_memo1->document()->setModified(false);
         m_file = EditorText{};
         SetHeaderText(EditorFile());
     }
 }
 
 void TEditorForm::closeEvent(QCloseEvent* event) {
+    if (m_busy) {  // the text is being replaced; closing now would ask about half of it
+        event->ignore();
+        return;
+    }
     // A failed save keeps the window open, so no text is lost.
     if (AskYesNo(m_context, "Do you want to save the file " + EditorFile() + "?", true) &&
         !SaveFile(EditorFile())) {
@@ -153,53 +226,284 @@ void TEditorForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TEditorForm::OpenFile(const QString& path) {
+    if (m_busy)
+        return false;
     EditorText loaded;
     std::string error;
-    if (!LoadEditorFile(path.toStdString(), loaded, error)) {
+    bool ok = false;
+    const std::string name = path.toStdString();
+    const QFileInfo info(path);
+    TextPieces pieces;
+    RunBeside(info.isFile() ? static_cast<std::size_t>(info.size()) : 0, [&] {
+        ok = LoadEditorFile(name, loaded, error);
+        if (ok)
+            pieces = CutIntoPieces(std::move(loaded.text));
+    });
+    if (!ok) {
         ShowError(QString::fromStdString(error));
         return false;
     }
     SetEditorFile(path);
-    m_memo1->setPlainText(QString::fromStdString(loaded.text));
-    loaded.text.clear();
+    {
+        BusyScope busy(*this);
+        // A new file starts a new undo history.
+        ReplaceText(std::move(pieces), false);
+    }
+    m_memo1->moveCursor(QTextCursor::Start);
+    m_memo1->document()->setModified(false);
     m_file = std::move(loaded);
     SetHeaderText(EditorFile());
     return true;
 }
 
 bool TEditorForm::SaveFile(const QString& path, const QString& encodingName) {
-    EditorText text{m_memo1->toPlainText().toStdString(),
-                    EditorEncodingByName(encodingName.toStdString(), m_file.encoding), m_file.crLf};
+    if (m_busy)
+        return false;
+    BusyScope busy(*this);
+    QString plain = PlainText();
+    EditorText text{{}, EditorEncodingByName(encodingName.toStdString(), m_file.encoding), m_file.crLf};
     std::string error;
-    if (!SaveEditorFile(path.toStdString(), text, error)) {
+    bool ok = false;
+    const std::string name = path.toStdString();
+    RunBeside(static_cast<std::size_t>(plain.size()), [&] {
+        text.text = plain.toStdString();
+        plain = QString();
+        ok = SaveEditorFile(name, text, error);
+    });
+    if (!ok) {
         ShowError(QString::fromStdString(error));
         return false;
     }
     m_file.encoding = text.encoding;
+    m_memo1->document()->setModified(false);
     SetEditorFile(path);
     SetHeaderText(EditorFile() + "(saved)");
     return true;
 }
 
-void TEditorForm::ReplaceText(const QString& text) {
-    // One edit block: the whole command is one undo step and one layout pass.
-    QTextCursor cursor(m_memo1->document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
-    cursor.endEditBlock();
+QString TEditorForm::KeepUnsavedText() {
+    // The program ends: a text still going into the window is not waited for.
+    m_ending = true;
+    if (!m_memo1->document()->isModified())
+        return {};
+    const QString copy = EditorFile() + ".unsaved";
+    // In the middle of a long command the text it started from, not a half-filled window.
+    // (none while a file is opened over it, which was to replace it anyway).
+    if (m_replacing && !m_busyText)
+        return {};
+    EditorText text{m_replacing ? *m_busyText : m_memo1->toPlainText().toStdString(),
+                    m_file.encoding, m_file.crLf};
+    std::string error;
+    // The file's own encoding when it holds the text, else UTF-8, so nothing is refused.
+    if (!SaveEditorFile(copy.toStdString(), text, error)) {
+        text.encoding = EditorEncoding::Utf8;
+        if (!SaveEditorFile(copy.toStdString(), text, error))
+            return "ERROR: the unsaved text of " + EditorFile() + " was lost: " +
+                   QString::fromStdString(error);
+    }
+    return "the unsaved text of " + EditorFile() + " is kept in " + copy;
+}
+
+namespace {
+
+// Work on the text widget in edits of about this long, with a repaint when a stretch of
+// edits has run for kStretchMs.
+constexpr qint64 kSliceMs = 20;
+constexpr qint64 kStretchMs = 30;
+
+// Lets the window repaint and take the end signal when a slice has run its time.
+void BetweenSlices(QElapsedTimer& slice) {
+    if (slice.elapsed() < kStretchMs)
+        return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    slice.restart();
+}
+
+// The next count of lines for a slice: more when the last one was quick, fewer when slow.
+int NextSliceLines(int lines, qint64 took) {
+    if (took < kSliceMs / 2)
+        return std::min(lines * 3 / 2 + 1, 1 << 16);  // a cheap slice may hide a dear one
+    if (took > kSliceMs)
+        return std::max(lines * 2 / 3, 64);
+    return lines;
+}
+
+}  // namespace
+
+QString TEditorForm::PlainText() {
+    QTextDocument* document = m_memo1->document();
+    if (static_cast<std::size_t>(document->characterCount()) < kBackgroundBytes)
+        return m_memo1->toPlainText();
+    QString text;
+    text.reserve(document->characterCount());
+    QElapsedTimer slice;
+    slice.start();
+    int n = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (n++ > 0)
+            text += u'\n';
+        text += block.text();
+        if ((n & 4095) == 0)
+            BetweenSlices(slice);
+    }
+    return text;
+}
+
+void TEditorForm::ReplaceText(TextPieces&& pieces, bool undoable,
+                              const std::function<void(int lines)>& progress) {
+    QTextDocument* document = m_memo1->document();
+    QTextCursor cursor(document);
+    m_replacing = true;
+    const auto replaced = qScopeGuard([this] { m_replacing = false; });
+    std::size_t size = 0;
+    for (const std::string& piece : pieces)
+        size += piece.size();
+    if (size < kBackgroundBytes &&
+        static_cast<std::size_t>(document->characterCount()) < kBackgroundBytes) {
+        // One edit block: the whole command is one undo step and one layout pass.
+        if (!undoable)
+            document->setUndoRedoEnabled(false);
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        QString text;
+        for (const std::string& piece : pieces)
+            text += QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
+        cursor.insertText(text);
+        cursor.endEditBlock();
+        document->setUndoRedoEnabled(true);
+        return;
+    }
+    // A long text goes in and out in slices of lines, each its own edit joined to the first,
+    // so the window repaints between them and the whole is still one undo step.
+    if (!undoable)
+        document->setUndoRedoEnabled(false);
+    bool first = true;
+    auto edit = [&](const std::function<void()>& change) {
+        if (first)
+            cursor.beginEditBlock();
+        else
+            cursor.joinPreviousEditBlock();
+        first = false;
+        change();
+        cursor.endEditBlock();
+    };
+    QElapsedTimer slice;
+    slice.start();
+    QElapsedTimer took;
+    int lines = 256;
+    while (!document->isEmpty() && !m_ending) {  // the old text, from the end
+        took.start();
+        const int from = std::max(0, document->blockCount() - lines);
+        edit([&] {
+            cursor.setPosition(from == 0 ? 0 : document->findBlockByNumber(from).position());
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        });
+        lines = NextSliceLines(lines, took.elapsed());
+        BetweenSlices(slice);
+    }
+    // Taking a line out costs far less than putting one in: start small again.
+    lines = 256;
+    // The text stays UTF-8 until its slice goes in, in pieces freed as soon as they are in,
+    // so the window's growing copy and the text it comes from are never both whole.
+    std::size_t at = 0;
+    int filled = 0;
+    while (!pieces.empty() && !m_ending) {
+        took.start();
+        const std::string& piece = pieces.front();
+        std::size_t end = at;
+        for (int k = 0; k < lines && end < piece.size(); ++k) {
+            end = piece.find('\n', end);
+            end = end == std::string::npos ? piece.size() : end + 1;
+            ++filled;
+        }
+        edit([&] {
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(QString::fromUtf8(piece.data() + at, static_cast<qsizetype>(end - at)));
+        });
+        at = end;
+        if (at == piece.size()) {
+            pieces.pop_front();
+            at = 0;
+        }
+        lines = NextSliceLines(lines, took.elapsed());
+        if (progress)
+            progress(filled);
+        BetweenSlices(slice);
+    }
+    document->setUndoRedoEnabled(true);
+}
+
+void TEditorForm::RunBeside(std::size_t bytes, const std::function<void()>& work,
+                            const std::function<void()>& progress) {
+    if (bytes < kBackgroundBytes) {
+        work();
+        if (progress)
+            progress();
+        return;
+    }
+    std::atomic<bool> done{false};
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(50);
+    connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (progress)
+            progress();
+        if (done.load())
+            loop.quit();
+    });
+    std::thread worker([&] {
+        work();
+        done.store(true);
+    });
+    tick.start();
+    // The loop also ends early when the program is asked to end; the work is awaited anyway.
+    if (!done.load())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    tick.stop();
+    if (progress)
+        progress();
 }
 
 void TEditorForm::RunLineCommand(LineCommand command) {
-    const std::string before = m_memo1->toPlainText().toStdString();
-    if (command == LineCommand::BreakXmlLines) {
-        m_countLine->setText(QString::number(CountXmlBreaks(before)) + " lines inserted on " +
-                             QString::number(m_memo1->blockCount()) + " lines");
+    if (m_busy)
+        return;
+    BusyScope busy(*this);
+    QString plain = PlainText();
+    const auto before = std::make_shared<std::string>();
+    LineProgress progress;
+    std::function<void()> showProgress;
+    const bool xml = command == LineCommand::BreakXmlLines;
+    auto showCount = [this](std::size_t inserted, std::size_t lines) {
+        m_countLine->setText(QString::number(inserted) + " lines inserted on " +
+                             QString::number(lines) + " lines");
+    };
+    if (xml) {
+        showProgress = [&] { showCount(progress.inserted.load(), progress.lines.load()); };
+        showProgress();
         m_countLine->show();
     }
-    const std::string after = ApplyLineCommand(command, before);
-    if (after != before)
-        ReplaceText(QString::fromStdString(after));
+    TextPieces after;
+    bool changed = false;
+    RunBeside(static_cast<std::size_t>(plain.size()), [&] {
+        *before = plain.toStdString();
+        plain = QString();
+        std::string result = ApplyLineCommand(command, *before, &progress);
+        changed = result != *before;
+        if (changed)
+            after = CutIntoPieces(std::move(result));
+    }, showProgress);
+    // Until the window holds the result, the text before the command is the one to keep.
+    m_busyText = before;
+    if (changed) {
+        // While the window takes the new text the count goes on with the lines it has.
+        const std::size_t inserted = progress.inserted.load();
+        ReplaceText(std::move(after), true, [&](int lines) {
+            if (xml)
+                showCount(inserted, static_cast<std::size_t>(lines));
+        });
+    }
     m_countLine->hide();
 }
 
@@ -249,15 +553,67 @@ void TEditorForm::RemoveSemicolon() {
         ShowError("'" + answer + "' is not a valid integer value");
         return;
     }
-    std::string text = m_memo1->toPlainText().toStdString();
+    BusyScope busy(*this);
+    const auto before = std::make_shared<std::string>(PlainText().toStdString());
+    std::string text = *before;
     if (BlankNthSemicolon(text, n) == 0) {
         ShowMessage("No line has semicolon number " + answer + "; nothing was changed.");
         return;
     }
-    ReplaceText(QString::fromStdString(text));
+    m_busyText = before;
+    ReplaceText(CutIntoPieces(std::move(text)), true);
 }
 
 void TEditorForm::ToggleSecondMemo() { m_memo2->setVisible(!m_memo2->isVisible()); }
+
+void TEditorForm::ToggleKeyboard() { m_keyBoard->setVisible(!m_keyBoard->isVisible()); }
+
+void TEditorForm::ApplyStoredFont() {
+    const std::string name = m_context.settings.GetSetting("EditorFontName");
+    const int size = m_context.settings.GetSettingInt("EditorFontSize");
+    if (name.empty() && size <= 0)
+        return;
+    QFont font = m_memo1->font();
+    if (!name.empty())
+        font.setFamily(QString::fromStdString(name));
+    if (size > 0)
+        font.setPointSize(size);
+    m_memo1->setFont(font);
+    m_memo2->setFont(font);
+}
+
+void TEditorForm::ChooseFont() {
+    QFont font = m_memo1->font();
+    const bool chosen = m_options.fontDialog ? m_options.fontDialog(font) : [&] {
+        bool ok = false;
+        font = QFontDialog::getFont(&ok, m_memo1->font(), this, QStringLiteral("Font"));
+        return ok;
+    }();
+    if (!chosen)
+        return;
+    m_memo1->setFont(font);
+    m_memo2->setFont(font);
+    m_context.settings.PutSetting("EditorFontName", font.family().toStdString());
+    // A font sized in pixels has no point size: the points it shows at on a 96 dpi screen.
+    const int points = font.pointSize() > 0 ? font.pointSize() : qRound(font.pixelSize() * 72.0 / 96.0);
+    m_context.settings.PutSettingInt("EditorFontSize", points);
+}
+
+void TEditorForm::Print() {
+    TPrintForm* printForm = m_options.printForm ? m_options.printForm() : nullptr;
+    if (!printForm)
+        return;
+    PrintEngine& engine = printForm->Engine();
+    const QString title = QFileInfo(EditorFile()).fileName();
+    const QString text = m_memo1->toPlainText();
+    engine.SetJobName(title);
+    engine.SetPrintProcedure([&engine, title, text] {
+        engine.PrintPageHeader(title, true);
+        engine.SetFont(QStringLiteral("Courier New"), 10);
+        engine.PrintWrapped(0, 0, 1, text);
+    });
+    printForm->PrintJob();
+}
 
 void TEditorForm::WhiteMenuImageClick() {
     TDialogSizeableForm::WhiteMenuImageClick();
@@ -267,13 +623,14 @@ void TEditorForm::WhiteMenuImageClick() {
 void TEditorForm::OpenMenu() {
     if (!m_options.menu)
         return;
-    // Print and the on-screen keyboard join these codes once the editor has them.
     RunMenuCode(m_options.menu->ShowMenuPanel(0, 0, QStringLiteral("Editor"),
-                                              QStringLiteral("116-134"), this));
+                                              QStringLiteral("P-116-134-135"), this));
 }
 
 void TEditorForm::RunMenuCode(int code) {
-    if (code == 9) {
+    if (code == 7) {
+        Print();
+    } else if (code == 9) {
         close();
     } else if (code == 116) {
         QString name = EditorFile();
@@ -302,6 +659,8 @@ void TEditorForm::RunMenuCode(int code) {
                                                                 EditorFile());
         if (!name.isEmpty())
             OpenFile(name);
+    } else if (code == 135) {
+        ToggleKeyboard();
     }
 }
 

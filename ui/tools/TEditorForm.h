@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "ui/frame/TDialogSizeableForm.h"
 #include "ui/tools/EditorFile.h"
 #include "ui/tools/EditorLineCommands.h"
 
 class QAction;
+class QFont;
 class QMenu;
 class QPlainTextEdit;
 class QSlider;
@@ -16,9 +21,12 @@ class QSplitter;
 namespace tavlesrv {
 
 class TMenuPanelForm;
+class TOnScreenKeyboard;
+class TPrintForm;
 
-// The plain-text editor: the text, a second text area beside it, an opacity slider and a
-// context menu of line clean-up commands for data files from other systems.
+// The plain-text editor: the text, a second text area beside it, an opacity slider, an
+// on-screen keyboard and a context menu of line clean-up commands for data files from other
+// systems.
 class TEditorForm : public TDialogSizeableForm {
     Q_OBJECT
 
@@ -34,12 +42,23 @@ public:
         // The save dialog, preset to the current file: false when cancelled, else the name and
         // the encoding name chosen; null: QFileDialog with the encodings as its filters.
         std::function<bool(QString& name, QString& encoding)> saveDialog;
+        // The font dialog, started on the text's font: false when cancelled; null: QFontDialog.
+        std::function<bool(QFont& font)> fontDialog;
+        // The print window whose jobs print the text; null: printing does nothing.
+        std::function<TPrintForm*()> printForm;
     };
+
+    // A UTF-8 text in pieces of about a megabyte, each ending after a line break.
+    using TextPieces = std::deque<std::string>;
+
+    // Texts from this size on are worked on beside the window, which keeps repainting.
+    static constexpr std::size_t kBackgroundBytes = std::size_t{1} << 20;
 
     explicit TEditorForm(const DialogContext& context, QWidget* parent = nullptr);
     TEditorForm(const DialogContext& context, Options options, QWidget* parent = nullptr);
 
-    // The menu picture's menu ("Editor"; save and open) and what its chosen code does.
+    // The menu picture's menu ("Editor": print, save, open, keyboard) and what its chosen code
+    // does.
     void OpenMenu();
     void RunMenuCode(int code);
 
@@ -54,12 +73,23 @@ public:
     // and the text and the old file stay.
     bool SaveFile(const QString& path, const QString& encodingName = QStringLiteral("Default"));
 
+    // For the end of the program, where no one answers the save question: when the text has
+    // changed since it was opened or saved, writes it to EditorFile + ".unsaved" (the file
+    // itself is left alone) and returns a line saying where it went, or why it could not; ""
+    // when there was nothing to keep. A text still going into the window stops there.
+    QString KeepUnsavedText();
+
     // The context menu's commands.
     void RunLineCommand(LineCommand command);
     void Search();
     void FindNext();
     void RemoveSemicolon();
     void ToggleSecondMemo();
+    void ToggleKeyboard();
+    void ChooseFont();
+    // Menu code 7: the text on the printer, or with Ctrl held into a PDF file, titled with
+    // the file's name.
+    void Print();
     // The search without its question: the first line that holds text, case ignored.
     void SearchFor(const QString& text);
 
@@ -73,6 +103,9 @@ public:
     QSlider* TrackBar1() const { return m_trackBar1; }
     QLabel* CountLine() const { return m_countLine; }
     QMenu* ContextMenu() const { return m_contextMenu; }
+    TOnScreenKeyboard* KeyBoard() const { return m_keyBoard; }
+    // True while a command works on a long text beside the window.
+    bool Busy() const { return m_busy; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -85,8 +118,20 @@ private:
     QAction* AddCommand(const QString& caption, const QKeySequence& shortcut,
                         void (TEditorForm::*slot)());
     QAction* AddLineCommand(const QString& caption, LineCommand command);
-    void ReplaceText(const QString& text);
+    class BusyScope;
+    // The whole text in one undo step (undoable) or with the undo history cleared; a long
+    // text in slices with repaints between them, each piece freed once it is in, progress
+    // told the lines put in so far.
+    void ReplaceText(TextPieces&& pieces, bool undoable,
+                     const std::function<void(int lines)>& progress = {});
+    // Memo1's text; a long one read in slices with repaints between them.
+    QString PlainText();
     bool FindFrom(int firstLine, const QString& text);
+    // Runs work on a thread of its own while the window goes on repainting, calling progress
+    // every 50 ms; small jobs run at once. Input to the texts waits until it is done.
+    void RunBeside(std::size_t bytes, const std::function<void()>& work,
+                   const std::function<void()>& progress = {});
+    void ApplyStoredFont();
 
     Options m_options;
     QPlainTextEdit* m_memo1 = nullptr;
@@ -95,6 +140,12 @@ private:
     QSlider* m_trackBar1 = nullptr;
     QLabel* m_countLine = nullptr;
     QMenu* m_contextMenu = nullptr;
+    TOnScreenKeyboard* m_keyBoard = nullptr;
+    bool m_busy = false;
+    bool m_replacing = false;  // the window's text is being replaced
+    bool m_ending = false;     // the program ends: long work on the window stops
+    // While it is: the text the command started from (UTF-8), kept at an end signal.
+    std::shared_ptr<const std::string> m_busyText;
 
     EditorText m_file;  // how the loaded file was encoded; its text lives in Memo1
     int m_lastFindIndex = 0;

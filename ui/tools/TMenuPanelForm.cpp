@@ -83,7 +83,12 @@ TMenuPanelForm::TMenuPanelForm(const DialogContext& context, Hooks hooks, QWidge
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_context(context),
       m_hooks(std::move(hooks)) {
     setObjectName("MenuPanelForm");
-    setFixedWidth(kWidth);
+    // Made for a 96 pixels-per-inch screen: a larger WinPPI names a screen whose system scaling
+    // already enlarged the menu, so its design sizes shrink by the same ratio.
+    const int ppi = m_context.settings.GetSettingInt("WinPPI");
+    if (ppi > 70)
+        m_scale = 96.0 / ppi;
+    setFixedWidth(Scaled(kWidth));
     setAutoFillBackground(true);
 
     m_backPanel = new QWidget(this);
@@ -155,6 +160,30 @@ TMenuPanelForm::TMenuPanelForm(const DialogContext& context, Hooks hooks, QWidge
     m_strip = new QWidget(this);
     m_strip->setObjectName("RightStrip");
     m_strip->installEventFilter(this);
+
+    if (m_scale != 1.0)
+        ScaleContents();
+}
+
+int TMenuPanelForm::Scaled(int designPixels) const { return qRound(designPixels * m_scale); }
+
+void TMenuPanelForm::ScaleContents() {
+    // The parts inside the panels keep their places from here on; the panels themselves are
+    // placed by each ShowMenuPanel in scaled units.
+    for (QWidget* panel : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        for (QWidget* part : panel->findChildren<QWidget*>()) {
+            const QRect r = part->geometry();
+            part->setGeometry(Scaled(r.x()), Scaled(r.y()), Scaled(r.width()), Scaled(r.height()));
+            QFont font = part->font();
+            if (font.pixelSize() > 0)
+                font.setPixelSize(std::max(1, Scaled(font.pixelSize())));
+            else
+                font.setPointSizeF(font.pointSizeF() * m_scale);
+            part->setFont(font);
+            if (auto* label = qobject_cast<QLabel*>(part))
+                label->setScaledContents(!label->pixmap().isNull());
+        }
+    }
 }
 
 TMenuPanelForm::~TMenuPanelForm() {
@@ -184,7 +213,7 @@ QLabel* TMenuPanelForm::Clickable(QLabel* label, int result) {
 }
 
 void TMenuPanelForm::Place(QWidget* row, int& top, int left, int height) {
-    row->setGeometry(left, top, kRowWidth, height);
+    row->setGeometry(left, top, Scaled(kRowWidth), height);
     row->show();
     top += height;
 }
@@ -205,20 +234,21 @@ int TMenuPanelForm::ShowMenuPanel(int /*x*/, int /*y*/, const QString& title, co
 
     m_backPanel->setVisible(!useCloseMenu);
     QFont closeFont = m_closeLabel->font();
-    closeFont.setPixelSize(useCloseMenu ? 22 : 14);
+    closeFont.setPixelSize(Scaled(useCloseMenu ? 22 : 14));
     m_closeLabel->setFont(closeFont);
     m_closeLabel->setText(QStringLiteral("Close"));
     m_captionLabel->setText(fromDialog ? QString() : title);
 
     auto asked = [&codes](const QString& code) { return codes.contains(code); };
-    const int left = icons ? kIconsLeft : kNoIconsLeft;
-    const int height = (icons || fromDialog) ? 48 : 40;
-    int top = useCloseMenu ? 0 : 65;
+    const int left = Scaled(icons ? kIconsLeft : kNoIconsLeft);
+    const int height = Scaled((icons || fromDialog) ? 48 : 40);
+    int top = Scaled(useCloseMenu ? 0 : 65);
+    m_backPanel->setGeometry(0, 0, Scaled(kWidth), Scaled(kBarHeight));
     if (useCloseMenu)
-        Place(m_closePanel, top, 0, kBarHeight);
+        Place(m_closePanel, top, 0, Scaled(kBarHeight));
     m_postPanel->setVisible(false);
     if (asked("E"))
-        Place(m_postPanel, top, kBarLeft, height);
+        Place(m_postPanel, top, Scaled(kBarLeft), height);
     for (const Row& row : m_rows) {
         row.panel->hide();
         row.panel->findChild<QLabel*>("Picture")->setVisible(icons);
@@ -239,20 +269,21 @@ int TMenuPanelForm::ShowMenuPanel(int /*x*/, int /*y*/, const QString& title, co
                           : owned == "ParameterForm"   ? "LastSearchParameter"
                                                        : "LastInputStr";
         m_findEdit->setText(QString::fromStdString(settings.GetSetting(key)));
-        Place(m_searchPanel, top, kBarLeft, height);
+        Place(m_searchPanel, top, Scaled(kBarLeft), height);
     }
 
     QPoint at = owner ? owner->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+    const int bottomHeight = Scaled(kBottomHeight);
     if (!fromDialog)
-        top += kBottomHeight;
+        top += bottomHeight;
     int menuHeight = std::max(top, owner ? owner->height() : 0);
     if (fromDialog && (at.x() != 0 || at.y() != 0)) {
         menuHeight -= 2 * DialogPalette::DialogPadding;
         at += QPoint(DialogPalette::DialogPadding, DialogPalette::DialogPadding);
     }
-    setGeometry(at.x(), at.y(), kWidth, menuHeight);
-    m_bottomPanel->setGeometry(0, menuHeight - kBottomHeight, kRowWidth, kBottomHeight);
-    m_strip->setGeometry(kWidth - kStripWidth, 0, kStripWidth, menuHeight);
+    setGeometry(at.x(), at.y(), Scaled(kWidth), menuHeight);
+    m_bottomPanel->setGeometry(0, menuHeight - bottomHeight, Scaled(kRowWidth), bottomHeight);
+    m_strip->setGeometry(Scaled(kWidth - kStripWidth), 0, Scaled(kStripWidth), menuHeight);
     m_strip->raise();
 
     m_result = 0;

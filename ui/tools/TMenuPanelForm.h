@@ -74,6 +74,9 @@ private:
     QWidget* AddRow(const QString& caption, int result, const QString& hint = QString());
     QLabel* Clickable(QLabel* label, int result);
     void Place(QWidget* row, int& top, int left, int height);
+    // A design size in pixels on this screen (WinPPI).
+    int Scaled(int designPixels) const;
+    void ScaleContents();
 
     DialogContext m_context;
     Hooks m_hooks;
@@ -89,6 +92,7 @@ private:
     QLabel* m_settingsPicture = nullptr;
     QWidget* m_strip = nullptr;
     std::vector<Row> m_rows;  // the command rows in the menu's order
+    double m_scale = 1.0;  // 96 / WinPPI when WinPPI is above 70
     int m_result = 0;
     bool m_mailSetup = false;
     QPointer<QEventLoop> m_loop;

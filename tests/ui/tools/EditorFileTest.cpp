@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -44,6 +50,10 @@ TEST(EditorFileTest, AnUneditedFileKeepsEveryByte) {
          EditorEncoding::Utf16Le, "å\n\xF0\x9F\x98\x80", true},
         {"UTF-16 BE, LF", std::string("\xFE\xFF\x00\xC6\x00\n\x00\x61", 8), EditorEncoding::Utf16Be,
          "Æ\na", false},
+        {"UTF-16 LE, LF", std::string("\xFF\xFE\xF8\x00\n\x00\n\x00", 8), EditorEncoding::Utf16Le,
+         "ø\n\n", false},
+        {"UTF-16 BE, CR LF, a pair", std::string("\xFE\xFF\xD8\x3D\xDE\x00\x00\r\x00\n\x00\xE5", 12),
+         EditorEncoding::Utf16Be, "\xF0\x9F\x98\x80\nå", true},
         {"Windows-1252", "bl\xE5\x62\xE6r \x80\r\n", EditorEncoding::Windows1252, "blåbær €\n", true},
         {"plain ASCII", "a\nb", EditorEncoding::Windows1252, "a\nb", false},
         {"mixed line breaks", "a\r\nb\nc\r", EditorEncoding::Windows1252, "a\r\nb\nc\r", false},
@@ -125,6 +135,71 @@ TEST(EditorFileTest, AFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               2);
+}
+
+// A text of several megabytes is written a piece at a time: every encoding gives the same
+// bytes as encoding it whole, whichever characters the pieces are cut between; a character
+// Windows-1252 cannot hold far into the text is refused with its line, nothing written.
+TEST(EditorFileTest, ALongTextSavedInPiecesIsTheWholeEncoding) {
+    TempDir dir;
+    const std::string path = dir.folder() + "long.txt";
+    std::string wide;
+    std::string western;
+    // 2-, 3- and 4-byte characters and line breaks, in a line length that does not divide a
+    // megabyte, so the pieces end at every kind of place.
+    while (wide.size() < (std::size_t{3} << 20)) {
+        wide += "a\xC3\xA6\xE2\x82\xAC\xF0\x9F\x98\x80\n";
+        western += "a\xC3\xA6\xE2\x82\xAC\xC3\xB8\n";
+    }
+    const struct {
+        EditorEncoding encoding;
+        const std::string* text;
+    } cases[] = {{EditorEncoding::Utf8, &wide},         {EditorEncoding::Utf8Bom, &wide},
+                 {EditorEncoding::Utf16Le, &wide},      {EditorEncoding::Utf16Be, &wide},
+                 {EditorEncoding::Windows1252, &western}};
+    for (const auto& c : cases) {
+        for (bool crLf : {false, true}) {
+            const EditorText text{*c.text, c.encoding, crLf};
+            std::string whole;
+            std::string error;
+            ASSERT_TRUE(EncodeEditorText(text, whole, error)) << error;
+            ASSERT_TRUE(SaveEditorFile(path, text, error)) << error;
+            EXPECT_TRUE(ReadFileBytes(path) == whole) << static_cast<int>(c.encoding) << " " << crLf;
+        }
+    }
+    std::string refused = western;
+    refused.insert(refused.size() - 3, "\xC4\x8D");  // č on the last line
+    const std::size_t lines = static_cast<std::size_t>(std::count(refused.begin(), refused.end(), '\n'));
+    std::string error;
+    EXPECT_FALSE(SaveEditorFile(path, EditorText{refused, EditorEncoding::Windows1252}, error));
+    EXPECT_EQ(error.rfind("Line " + std::to_string(lines) + " ", 0), 0u) << error;
+    EXPECT_EQ(ReadFileBytes(path).size(), western.size() / 9 * 6);  // the last good save, CR LF
+}
+
+// A full disk, made in a child whose file size limit is far below the new text: the write
+// fails, and the old file and the folder are as they were.
+TEST(EditorFileTest, AFullDiskKeepsTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.folder() + "old.txt";
+    WriteFileBytes(path, "old\n");
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string error;
+        const bool saved = SaveEditorFile(path, EditorText{std::string(100000, 'x')}, error);
+        ::_exit(saved ? 1 : error.find("Could not save") == std::string::npos ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved anyway, 2: no message";
+    EXPECT_EQ(ReadFileBytes(path), "old\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(EditorFileTest, BinaryAndMissingFilesAreRefusedAndTheOldTextStays) {

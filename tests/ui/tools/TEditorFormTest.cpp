@@ -1,21 +1,31 @@
 #include "ui/tools/TEditorForm.h"
 
 #include <QAction>
+#include <QFileInfo>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QtTest>
+#include <filesystem>
 #include <memory>
 
+#include "tests/print/PdfTools.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/DialogTestBench.h"
 #include "tests/ui/ModalAnswer.h"
+#include "ui/print/TPrintForm.h"
 #include "ui/tools/TMenuPanelForm.h"
+#include "ui/tools/TOnScreenKeyboard.h"
 
 using tavlesrv::LineCommand;
 using tavlesrv::TEditorForm;
 using tavlesrv::TMenuPanelForm;
+using tavlesrv::TOnScreenKeyboard;
+using tavlesrv::TPrintForm;
+using tavlesrv::test::CommandOutput;
 using tavlesrv::test::ClickWhenShown;
 using tavlesrv::test::DialogTestBench;
 using tavlesrv::test::ReadFileBytes;
@@ -56,7 +66,7 @@ private slots:
             "Gjer fyrste teikn Stor|", "Fjern blanke linjeendingar|",
             "Fjern blanke i starten av linja|", "Fjern dobbel blanke|",
             "Fjern tabulatormerke #9|", "Fiks DOS/Windows ÆØÅ|", "Fiks Apple ÆØÅ|",
-            "Fiks \"Quoted\" ÆØÅ|", "Vis/skjul andre vindu|"};
+            "Fiks \"Quoted\" ÆØÅ|", "Vis/skjul andre vindu|", "Font|"};
         QCOMPARE(captions, expected);
         m_form->ToggleSecondMemo();
         QVERIFY(m_form->Memo2()->isVisible());
@@ -164,7 +174,7 @@ private slots:
         };
         click("Save to Disk");
         form.OpenMenu();
-        QCOMPARE(rows, (QStringList{"Save to Disk", "Open File", "Close"}));
+        QCOMPARE(rows, (QStringList{"Print", "Save to Disk", "Open File", "On-Screen Keyboard", "Close"}));
         QCOMPARE(ReadFileBytes(saved.toStdString()), std::string("\xFF\xFE\xE5\x00", 4));
         QCOMPARE(TEditorForm::EditorFile(), saved);
         click("Open File");
@@ -174,6 +184,147 @@ private slots:
         ClickWhenShown("JaNeiForm", "NeiKnapp");
         form.RunMenuCode(9);
         QVERIFY(!form.isVisible());
+    }
+
+    void AnEndSignalKeepsChangedTextInACopy() {
+        m_form->show();
+        QCOMPARE(m_form->KeepUnsavedText(), QString());  // unchanged: nothing to keep
+        QVERIFY(!QFileInfo::exists(m_file + ".unsaved"));
+        m_form->Memo1()->moveCursor(QTextCursor::End);
+        m_form->Memo1()->insertPlainText("Tromsø");
+        QCOMPARE(m_form->KeepUnsavedText(), "the unsaved text of " + m_file + " is kept in " + m_file + ".unsaved");
+        // The copy in the file's own encoding and line breaks; the file itself untouched.
+        QCOMPARE(ReadFileBytes((m_file + ".unsaved").toStdString()),
+                 std::string("Blåbær\r\nOSLO sentrum\r\nBergen\r\noslo igjen\r\nTromsø"));
+        QCOMPARE(ReadFileBytes(m_file.toStdString()),
+                 std::string("Blåbær\r\nOSLO sentrum\r\nBergen\r\noslo igjen\r\n"));
+        QVERIFY(m_form->SaveFile(m_file));
+        QCOMPARE(m_form->KeepUnsavedText(), QString());
+    }
+
+    void TheKeyboardTypesNorwegianLettersWhereTheFocusWas() {
+        m_form->show();
+        TOnScreenKeyboard* keys = m_form->KeyBoard();
+        QVERIFY(!keys->isVisible());
+        m_form->RunMenuCode(135);
+        QVERIFY(keys->isVisible());
+        QCOMPARE(keys->height(), TOnScreenKeyboard::kHeight);
+        QTextCursor cursor = m_form->Memo1()->textCursor();
+        cursor.movePosition(QTextCursor::EndOfBlock);  // after "Blåbær"
+        m_form->Memo1()->setTextCursor(cursor);
+        for (const char* key : {"Space", "ø", "Shift", "å", "Backspace", "Shift", "æ", "Enter", "Shift", "1"})
+            keys->Press(QString::fromUtf8(key));
+        QVERIFY(!keys->Shifted());  // Shift holds for one character
+        QVERIFY(m_form->Memo1()->toPlainText().startsWith("Blåbær øÆ\n!\nOSLO sentrum\n"));
+        // The keys take no focus: a click leaves it in the text, and the text that has it
+        // receives the keys.
+        QTest::mouseClick(keys->Key("Shift"), Qt::LeftButton);
+        QCOMPARE(keys->Key("ø")->text(), QString("Ø"));
+        m_form->ToggleSecondMemo();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_form->Memo2()->setFocus();
+        QTest::mouseClick(keys->Key("ø"), Qt::LeftButton);
+        QCOMPARE(m_form->Memo2()->toPlainText(), QString("Ø"));
+        QVERIFY(m_form->Memo2()->hasFocus());
+        m_form->RunMenuCode(135);
+        QVERIFY(!keys->isVisible());
+    }
+
+    void TheFontIsChosenStoredAndRestored() {
+        TEditorForm::Options options;
+        bool offered = false;
+        options.fontDialog = [&](QFont& font) {
+            offered = font.family() == m_form->Memo1()->font().family();
+            font.setFamily("DejaVu Sans Mono");
+            font.setPointSize(13);
+            return true;
+        };
+        {
+            TEditorForm form(m_bench->Context(), std::move(options));
+            form.show();
+            form.ChooseFont();
+            QVERIFY(offered);
+            QCOMPARE(form.Memo2()->font().pointSize(), 13);
+            ClickWhenShown("JaNeiForm", "NeiKnapp");
+            form.close();
+        }
+        QCOMPARE(m_bench->Setting("EditorFontName"), QString("DejaVu Sans Mono"));
+        QCOMPARE(m_bench->Setting("EditorFontSize"), QString("13"));
+        m_form->show();
+        QCOMPARE(m_form->Memo1()->font().family(), QString("DejaVu Sans Mono"));
+        QCOMPARE(m_form->Memo1()->font().pointSize(), 13);
+        // A cancelled dialog changes nothing.
+        TEditorForm::Options cancel;
+        cancel.fontDialog = [](QFont& font) {
+            font.setPointSize(40);
+            return false;
+        };
+        TEditorForm other(m_bench->Context(), std::move(cancel));
+        other.show();
+        other.ChooseFont();
+        QCOMPARE(other.Memo1()->font().pointSize(), 13);
+        ClickWhenShown("JaNeiForm", "NeiKnapp");
+        other.close();
+    }
+
+    void PrintWithCtrlWritesThePdfTitledWithTheFileName() {
+        namespace fs = std::filesystem;
+        fs::create_directory(m_bench->dir.path() / "pdf");
+        m_bench->store->PutSetting("PDF-mappe", m_bench->dir.folder() + "pdf/");
+        std::vector<std::string> opened;
+        TPrintForm::Options print;
+        print.openPdf = [&](const std::string& file) { opened.push_back(file); };
+        print.log = [](std::string_view) {};
+        TPrintForm printForm(m_bench->Context(), print);
+        TEditorForm::Options options;
+        options.printForm = [&] { return &printForm; };
+        TEditorForm form(m_bench->Context(), std::move(options));
+        form.show();
+        form.Memo1()->appendPlainText("Linje tre med æøå");
+        m_bench->held = Qt::ControlModifier;
+        form.RunMenuCode(7);
+        const std::string file = m_bench->dir.folder() + "pdf/brev.txt.PDF";
+        QCOMPARE(opened, std::vector<std::string>{file});
+        const QString text = QString::fromStdString(CommandOutput("pdftotext -layout '" + file + "' -"));
+        QVERIFY2(text.contains("brev.txt"), qPrintable(text));
+        int at = 0;
+        for (const char* line : {"Blåbær", "OSLO sentrum", "Bergen", "oslo igjen", "Linje tre med æøå"}) {
+            const int found = text.indexOf(QString::fromUtf8(line), at);
+            QVERIFY2(found > at, line);
+            at = found;
+        }
+        ClickWhenShown("JaNeiForm", "NeiKnapp");
+        form.close();
+    }
+
+    void ALongCommandRunsBesideTheWindowAsOneUndoStep() {
+        // Over the size that moves the work to a thread of its own.
+        std::string xml;
+        int rows = 0;
+        for (; xml.size() < TEditorForm::kBackgroundBytes + 1000; ++rows)
+            xml += "<rad><a>1</a><b>Ø</b></rad>\n";
+        WriteFileBytes(m_file.toStdString(), xml);
+        m_form->show();
+        QCOMPARE(m_form->Memo1()->document()->characterCount() > 1000000, true);
+        QStringList shown;
+        QTimer peek;
+        connect(&peek, &QTimer::timeout, this, [&] {
+            if (m_form->CountLine()->isVisible()) shown << m_form->CountLine()->text();
+        });
+        peek.start(5);
+        m_form->RunLineCommand(LineCommand::BreakXmlLines);
+        peek.stop();
+        QVERIFY(!m_form->Busy());
+        QVERIFY(!m_form->CountLine()->isVisible());
+        const QString broken = m_form->Memo1()->toPlainText();
+        QVERIFY(broken.startsWith("<rad>\n<a>1</a>\n<b>Ø</b>\n</rad>\n<rad>\n"));
+        QCOMPARE(broken.count('\n'), 4 * rows);
+        for (const QString& text : shown) QVERIFY2(text.contains(" lines inserted on "), qPrintable(text));
+        m_form->Memo1()->undo();
+        QCOMPARE(m_form->Memo1()->toPlainText().toStdString(), xml);
+        QVERIFY(m_form->SaveFile(m_file));
+        QCOMPARE(ReadFileBytes(m_file.toStdString()), xml);
     }
 
 private:

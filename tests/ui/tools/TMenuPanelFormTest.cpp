@@ -87,17 +87,31 @@ private slots:
         QTest::addColumn<bool>("hideIcons");
         QTest::addColumn<QRect>("print");
         QTest::addColumn<QRect>("close");
-        QTest::newRow("defaults") << false << false << QRect(0, 65, 310, 48) << QRect(0, 113, 310, 48);
-        QTest::newRow("close menu") << true << false << QRect(0, 55, 310, 48) << QRect(0, 0, 310, 55);
-        QTest::newRow("no icons") << false << true << QRect(30, 65, 310, 40) << QRect(30, 105, 310, 40);
+        QTest::addColumn<int>("winPpi");
+        QTest::addColumn<int>("width");
+        QTest::newRow("defaults") << false << false << QRect(0, 65, 310, 48) << QRect(0, 113, 310, 48) << 0 << 330;
+        QTest::newRow("close menu") << true << false << QRect(0, 55, 310, 48) << QRect(0, 0, 310, 55) << 0 << 330;
+        QTest::newRow("no icons") << false << true << QRect(30, 65, 310, 40) << QRect(30, 105, 310, 40) << 0 << 330;
+        // A WinPPI above 70 scales the design by 96/WinPPI; 70 and below leave it.
+        QTest::newRow("WinPPI 120") << false << false << QRect(0, 52, 248, 38) << QRect(0, 90, 248, 38) << 120 << 264;
+        QTest::newRow("WinPPI 120, no icons, close menu")
+            << true << true << QRect(24, 44, 248, 32) << QRect(0, 0, 248, 44) << 120 << 264;
+        QTest::newRow("WinPPI 70") << false << false << QRect(0, 65, 310, 48) << QRect(0, 113, 310, 48) << 70 << 330;
     }
     void GeometryFollowsTheSettings() {
         QFETCH(bool, useCloseMenu);
         QFETCH(bool, hideIcons);
         QFETCH(QRect, print);
         QFETCH(QRect, close);
+        QFETCH(int, winPpi);
+        QFETCH(int, width);
         m_bench->store->PutSettingBool("UseCloseMenu", useCloseMenu);
         m_bench->store->PutSettingBool("HideMenuIcons", hideIcons);
+        if (winPpi != 0) {  // read when the menu is made
+            m_bench->store->PutSettingInt("WinPPI", winPpi);
+            m_menu = std::make_unique<TMenuPanelForm>(m_bench->Context());
+        }
+        int captionHeight = 0;
         QRect printAt, closeAt, menuAt;
         bool barShown = false;
         QTimer::singleShot(0, m_menu.get(), [&] {
@@ -105,11 +119,14 @@ private slots:
             closeAt = m_menu->RowOf("Close")->geometry();
             menuAt = m_menu->geometry();
             barShown = m_menu->BackPanel()->isVisibleTo(m_menu.get());
+            captionHeight = m_menu->RowOf("Print")->findChild<QLabel*>("Caption")->height();
             m_menu->Choose(0);
         });
         QCOMPARE(m_menu->ShowMenuPanel(0, 0, "Editor", "P", m_owner.get()), 0);
         QCOMPARE(printAt, print);
         QCOMPARE(closeAt, close);
+        QCOMPARE(menuAt.width(), width);
+        QCOMPARE(captionHeight, winPpi > 70 ? 32 : 40);
         QCOMPARE(barShown, !useCloseMenu);
         QCOMPARE(menuAt.topLeft(), m_owner->mapToGlobal(QPoint(0, 0)));
         QCOMPARE(menuAt.height(), 700);  // the owner is taller than the rows
