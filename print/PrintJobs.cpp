@@ -12,12 +12,14 @@
 #include <utility>
 
 #include "base/LogHook.h"
+#include "base/Version.h"
 
 namespace tavlesrv {
 
 namespace {
 
-const char* const kPdfCreator = "Kvernstad 11.80/64";
+// The PDF files' creator: the product and its version, 64-bit build.
+const std::string kPdfCreator = std::string("Kvernstad ") + kVersion + "/64";
 
 // Ends a job whatever way it leaves: the engine goes back to its idle surface.
 class JobEnd {
@@ -166,7 +168,7 @@ void PrintJobs::PrintToPdf() {
             bool ok = true;
             {
                 QPdfWriter writer(&file);
-                writer.setCreator(QString::fromLatin1(kPdfCreator));
+                writer.setCreator(QString::fromStdString(kPdfCreator));
                 writer.setTitle(jobName);
                 writer.setResolution(96);
                 const bool laidOut =
