@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/LogSink.h"
 #include "ui/frame/TDialogForm.h"
@@ -71,11 +72,38 @@ private:
     QCheckBox* Check(const char* name, const QString& caption);
     QLineEdit* Edit(const char* name);
 
+    // One setting bound to one control: how it is shown and stored.
+    struct Binding {
+        enum class Kind {
+            Flag,          // check box, a true/false setting
+            OneZero,       // check box, the setting 1 or 0
+            Number,        // edit, a whole number (the fallback when the text is not one)
+            NumberAsText,  // edit showing the setting's text, stored as a whole number
+            Text,          // edit, the setting's text (the empty text shown as emptyShown)
+            ComboText,     // editable combo box, its text
+            ComboIndex,    // combo box, its index (-1 when out of range)
+            PrinterIndex,  // the printer list's index
+            PrinterName,   // the printer list's chosen name ("" when none)
+        };
+        const char* key;
+        Kind kind;
+        QCheckBox* check = nullptr;
+        QLineEdit* edit = nullptr;
+        QComboBox* combo = nullptr;
+        int fallback = 0;
+        const char* emptyShown = "";
+    };
+
     Options m_options;
     QComboBox* m_printers = nullptr;
+    QCheckBox* m_standardPrinter = nullptr;
     QComboBox* m_fontHeader = nullptr;
     QComboBox* m_grayColorBox = nullptr;
+    QLineEdit* m_languageCode = nullptr;
+    QCheckBox* m_logo = nullptr;
     QLabel* m_logoError = nullptr;
+    // Every bound setting, in the order FormClose stores them.
+    std::vector<Binding> m_bindings;
 };
 
 // Creates the dialog, shows it modally and frees it.
