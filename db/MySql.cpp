@@ -78,6 +78,11 @@ bool ConnectionLost(unsigned code) {
 MySqlError::MySqlError(std::string text, unsigned code)
     : std::runtime_error(std::move(text)), m_code(code) {}
 
+bool MySqlError::ServerUnreachable() const {
+    return m_code == CR_CONNECTION_ERROR || m_code == CR_CONN_HOST_ERROR ||
+           m_code == CR_UNKNOWN_HOST || m_code == CR_SERVER_GONE_ERROR || m_code == CR_SERVER_LOST;
+}
+
 // ---- MySqlResult ----
 
 void MySqlResult::FreeResult::operator()(st_mysql_res* result) const { mysql_free_result(result); }

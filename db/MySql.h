@@ -22,6 +22,9 @@ class MySqlError : public std::runtime_error {
 public:
     MySqlError(std::string text, unsigned code);
     unsigned Code() const { return m_code; }
+    // The server could not be reached at all: no socket, no route, unknown host, or the
+    // connection lost while connecting.
+    bool ServerUnreachable() const;
 
 private:
     unsigned m_code;

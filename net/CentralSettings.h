@@ -9,6 +9,7 @@
 #include "base/Clock.h"
 #include "base/LogSink.h"
 #include "db/MySql.h"
+#include "net/SettingsRows.h"
 #include "settings/SettingsStore.h"
 
 namespace tavlesrv {
@@ -25,19 +26,6 @@ namespace tavlesrv {
 #define TAVLESRV_CENTRAL_PASSWORD "z2"
 #endif
 inline constexpr const char* kCentralDatabase = "solbrekk";
-
-// One key line of a settings file with the section it stands in: lines before the first
-// header have an empty category, a header without "]" counts as "STANDARD". Lines without
-// "=" or with an empty key are left out. Header lines give an entry with an empty key.
-struct SettingsFileLine {
-    std::string category;
-    std::string key;  // empty: a section header
-    std::string value;
-};
-std::vector<SettingsFileLine> SettingsFileLines(std::string_view text);
-
-// Whether a setting holds a password, so its value is never written to the log.
-bool IsPasswordKey(std::string_view key);
 
 // The status window of the central connection.
 class CentralView {
@@ -109,7 +97,10 @@ private:
     void Log(const std::string& line) const;
     void Verbose(const std::string& line) const;
     std::string OwnerCondition() const;
-    bool UploadParameters(const std::string& fileBytes);
+    // Stores the file's settings as rows; a failure throws MySqlError.
+    void UploadParameters(const std::string& fileBytes);
+    // An upload that failed: logged, rolled back and shown with message.
+    void UploadFailed(const std::string& reason, const std::string& message);
     void RollBack();
 
     CentralContext m_context;
