@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/FileIO.h"
+#include "base/StringUtils.h"
 #include "net/Curl.h"
 
 namespace tavlesrv {
@@ -25,26 +26,6 @@ std::string FileNamePart(const std::string& path) {
 std::string FolderPart(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Each character outside the unreserved set as %XX; "/" kept as the path separator.
-std::string EscapePath(const std::string& path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string escaped;
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' ||
-                           c == '~' || c == '/';
-        if (plain) {
-            escaped += c;
-        } else {
-            escaped += '%';
-            escaped += kHex[byte >> 4];
-            escaped += kHex[byte & 15];
-        }
-    }
-    return escaped;
 }
 
 bool Exists(const std::string& path) {
@@ -128,7 +109,7 @@ std::string FtpTransfer::Url(const std::string& remotePath) const {
     const std::string port = m_profile.port.empty() ? "21" : m_profile.port;
     // Without changing folders the path goes to the server as given, so "/pub/x" is absolute
     // and "x" lies in the login folder.
-    return "ftp://" + host + ":" + port + "/" + EscapePath(remotePath);
+    return "ftp://" + host + ":" + port + "/" + UrlEncode(remotePath, "/");
 }
 
 namespace {
