@@ -201,27 +201,6 @@ QWidget* ProgramWindows::OpenToolWindow(const std::string& name, const std::stri
     return nullptr;
 }
 
-// Reverse order of creation, the main window last.
-ProgramWindows::~ProgramWindows() {
-    m_sqlForm.reset();
-    m_fmSetup.reset();
-    m_updateDownloader.reset();
-    m_selectWindowForm.reset();
-    m_serverOppsettForm.reset();
-    m_ipTestForm.reset();
-    m_printForm.reset();
-    m_jaNeiForm.reset();
-    m_printSetupForm.reset();
-    m_editorForm.reset();
-    m_menuPanelForm.reset();
-    m_dialogSizeableForm.reset();
-    m_dialogForm.reset();
-    m_oppsettDialog.reset();
-    m_httpDownloadForm.reset();
-    m_inputForm.reset();
-    m_ftpForm.reset();
-    m_configForm.reset();
-    m_fmHTTPServerMain.reset();
-}
+ProgramWindows::~ProgramWindows() = default;
 
 }  // namespace tavlesrv
