@@ -431,3 +431,49 @@ TEST(PrintEngineShapes, ArcEndsLieOnTheirRays) {
         EXPECT_NEAR(std::atan2(-ray.y(), ray.x()) * 180.0 / M_PI, c.ray, 0.01);
     }
 }
+
+// The page geometry alone, without an engine or a painter.
+TEST(PageGeometry, MarginBoxFromExtentScaleAndMargins) {
+    struct Case {
+        int extentWidth, extentHeight;
+        double scale;
+        tavlesrv::PageMargins margins;
+        bool ok;
+        int leftPx, rightPx, bottomPx, centreX;
+        double scaleAfter;
+    };
+    const Case cases[] = {
+        {794, 1123, 794 / 210.0, {10, 10, 10, 10}, true, 37, 756, 1085, 94, 794 / 210.0},
+        {794, 1123, 794 / 210.0, {150, 0, 100, 0}, false, 567, 415, 1122, -20, 794 / 210.0},
+        // A scale that is no number becomes 96 per inch, and the page is reported.
+        {794, 1123, 0.0, {0, 0, 0, 0}, false, 0, 793, 1122, 104, 96.0 / 25.4},
+    };
+    for (const Case& c : cases) {
+        tavlesrv::PageGeometry page;
+        page.extentWidth = c.extentWidth;
+        page.extentHeight = c.extentHeight;
+        page.scale = c.scale;
+        SCOPED_TRACE(testing::Message() << "left " << c.margins.left << " scale " << c.scale);
+        EXPECT_EQ(page.PlaceMargins(c.margins), c.ok);
+        EXPECT_EQ(page.leftPx, c.leftPx);
+        EXPECT_EQ(page.rightPx, c.rightPx);
+        EXPECT_EQ(page.bottomPx, c.bottomPx);
+        EXPECT_EQ(page.centreX, c.centreX);
+        EXPECT_DOUBLE_EQ(page.scale, c.scaleAfter);
+    }
+}
+
+TEST(PageGeometry, PdfAndPrinterPages) {
+    tavlesrv::PageGeometry pdf;
+    pdf.FitPdf(kA4Points);
+    EXPECT_EQ(pdf.pageWidth, 210);
+    EXPECT_EQ(pdf.pageHeight, 297);
+    EXPECT_EQ(pdf.extentWidth, 794);
+    EXPECT_EQ(pdf.extentHeight, 1123);
+    tavlesrv::PageGeometry printer;
+    printer.pageHeight = 123;
+    printer.FitPrinter(6814, 4760, true);
+    EXPECT_DOUBLE_EQ(printer.scale, 4760 / 210.0);
+    EXPECT_EQ(printer.pageWidth, 210);
+    EXPECT_EQ(printer.pageHeight, 123);  // left as it was
+}
