@@ -13,7 +13,9 @@ class Log;
 // lines are dropped and LogLine returns -1.
 int LogLine(std::string_view text);
 void SetProcessLog(Log* log);
-// A LogSink that writes through the hook.
+// A LogSink that writes through the hook: the default of every injected log sink.
 LogSink ProcessLogSink();
+// Writes the line to sink, or through the hook when the sink is empty.
+void LogTo(const LogSink& sink, std::string_view line);
 
 }  // namespace tavlesrv

@@ -24,7 +24,7 @@ CentralSettings::CentralSettings(CentralContext context) : m_context(std::move(c
 CentralSettings::~CentralSettings() = default;
 
 void CentralSettings::Log(const std::string& line) const {
-    if (m_context.log) m_context.log(line);
+    LogTo(m_context.log, line);
 }
 
 void CentralSettings::Verbose(const std::string& line) const {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/Clock.h"
-#include "base/LogSink.h"
+#include "base/LogHook.h"
 #include "db/MySql.h"
 #include "net/SettingsRows.h"
 #include "settings/SettingsStore.h"
@@ -43,7 +43,7 @@ public:
 
 struct CentralContext {
     SettingsStore* settings = nullptr;  // required
-    LogSink log;
+    LogSink log = ProcessLogSink();
     std::function<bool()> verboseLogging;
     std::function<std::string()> etcFolder;  // ends in "/"
     std::string computerName;

@@ -72,7 +72,7 @@ bool IsConnectionError(int code) {
 FtpTransfer::FtpTransfer(FtpContext context) : m_context(std::move(context)) {}
 
 void FtpTransfer::Log(const std::string& line) const {
-    if (m_context.log) m_context.log(line);
+    LogTo(m_context.log, line);
 }
 
 void FtpTransfer::LoadFtpProfile() {

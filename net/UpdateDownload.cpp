@@ -80,7 +80,7 @@ UpdateDownloader::~UpdateDownloader() = default;
 std::string UpdateDownloader::UpdateFolderUrl() const { return m_context.updateRootUrl + "64/"; }
 
 void UpdateDownloader::Log(const std::string& line) const {
-    if (m_context.log) m_context.log(line);
+    LogTo(m_context.log, line);
 }
 
 bool UpdateDownloader::EnsureView() {

@@ -97,10 +97,8 @@ void PrintEngine::SetIdleCanvas() {
 void PrintEngine::Report(const std::string& message) {
     if (m_context.showMessage)
         m_context.showMessage(message);
-    else if (m_context.log)
-        m_context.log(message);
     else
-        LogLine(message);
+        LogTo(m_context.log, message);
 }
 
 std::string PrintEngine::Setting(const char* key) const { return m_context.settings.GetSetting(key); }

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "base/Clock.h"
-#include "base/LogSink.h"
+#include "base/LogHook.h"
 #include "print/PageGeometry.h"
 #include "print/PrintTranslation.h"
 #include "settings/SettingsStore.h"
@@ -40,7 +40,7 @@ struct PrintContext {
     std::function<void(const std::string&)> showMessage;
     // The text-file layer's message for a language file that cannot be opened.
     TextFileFailureHandler fileFailure;
-    LogSink log;
+    LogSink log = ProcessLogSink();
     Clock clock = SystemClock();
 };
 

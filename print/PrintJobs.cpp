@@ -46,10 +46,7 @@ private:
 PrintJobs::PrintJobs(PrintJobContext context) : m_context(std::move(context)) {}
 
 void PrintJobs::Log(const std::string& line) const {
-    if (m_context.log)
-        m_context.log(line);
-    else
-        LogLine(line);
+    LogTo(m_context.log, line);
 }
 
 void PrintJobs::Message(const std::string& text) const {

@@ -245,10 +245,7 @@ bool TPrintSetupForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TPrintSetupForm::Log(const std::string& line) const {
-    if (m_options.log)
-        m_options.log(line);
-    else
-        LogLine(line);
+    LogTo(m_options.log, line);
 }
 
 void TPrintSetupForm::ShowModal() { RunModal(); }

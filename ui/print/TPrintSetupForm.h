@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/LogSink.h"
+#include "base/LogHook.h"
 #include "ui/frame/TDialogForm.h"
 
 class QCheckBox;
@@ -43,7 +43,7 @@ public:
         std::function<void()> openPrinterSettings;  // null: system-config-printer or CUPS page
         std::function<QString(const QString& current)> chooseFont;  // null: QFontDialog; "" kept
         std::function<std::string()> logoFile;  // the folder registry's logo.jpg
-        LogSink log;                            // null: the process log
+        LogSink log = ProcessLogSink();
     };
 
     TPrintSetupForm(const DialogContext& context, Options options, QWidget* parent = nullptr);
