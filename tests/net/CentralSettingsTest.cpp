@@ -11,7 +11,7 @@
 #include "base/TextCodec.h"
 #include "base/UniqueFd.h"
 #include "settings/PasswordScrambler.h"
-#include "tests/net/CertificateMaker.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/settings/SettingsStoreFixture.h"
 
 namespace tavlesrv::test {
@@ -30,7 +30,7 @@ public:
         folder = "/tmp/net-central-" + std::to_string(::getpid());
         fs::remove_all(folder);
         fs::create_directories(folder + "/certs");
-        MakeCertificates(folder + "/certs");
+        WriteTestCertificates(folder + "/certs");
         port = FreePort();
         const std::string certs = folder + "/certs/";
         const std::string command =
