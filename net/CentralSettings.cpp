@@ -12,6 +12,9 @@ namespace tavlesrv {
 
 namespace {
 
+// The rows of this company, machine and user (bound in that order).
+constexpr const char* kOwnerCondition = "company=? AND machine=? AND user=?";
+
 // The settings file's bytes as text for the server, and back. Every byte maps to one
 // character and back, so a file comes back exactly as it was sent.
 std::string FileBytesToText(const std::string& bytes) { return Cp1252ToUtf8(bytes); }
@@ -48,10 +51,10 @@ void CentralSettings::ShowCentralWindow() {
         return;
     }
     try {
-        MySqlResult rows = m_db.Query(
-            "SELECT id, companyname, company_domain, inifile FROM company WHERE companyname='" +
-            m_db.Escape(company) + "'");
-        if (rows.Next()) m_company = Company{rows.Integer("id"), std::string(rows.Value("inifile"))};
+        const MySqlConnection::BoundRows rows = m_db.QueryBound(
+            "SELECT id, companyname, company_domain, inifile FROM company WHERE companyname=?",
+            {company});
+        if (!rows.rows.empty()) m_company = Company{rows.Integer(0, "id"), rows.Value(0, "inifile")};
     } catch (const MySqlError&) {
         Log("FEIL: feil i henting av brukerdata");
         ShowStatus("Error retrieving user data", false);
@@ -121,10 +124,9 @@ bool CentralSettings::ConnectCentral() {
     return connected;
 }
 
-std::string CentralSettings::OwnerCondition() const {
-    return "company='" + m_db.Escape(m_context.settings->GetSetting("Firma_Navn")) +
-           "' AND machine='" + m_db.Escape(m_context.computerName) + "' AND user='" +
-           m_db.Escape(m_context.currentUser) + "'";
+std::vector<std::string> CentralSettings::Owner() const {
+    return {m_context.settings->GetSetting("Firma_Navn"), m_context.computerName,
+            m_context.currentUser};
 }
 
 bool CentralSettings::DownloadSettings() {
@@ -135,13 +137,13 @@ bool CentralSettings::DownloadSettings() {
     // Everything is read from the server first: a failure half-way changes nothing here.
     std::vector<Parameter> parameters;
     try {
-        MySqlResult rows = m_db.Query(
+        const MySqlConnection::BoundRows rows = m_db.QueryBound(
             "SELECT category, parametername, parametervalue FROM userparameters WHERE " +
-            OwnerCondition() + " ORDER BY user,category,parametername");
-        while (rows.Next())
-            parameters.push_back({std::string(rows.Value("category")),
-                                  std::string(rows.Value("parametername")),
-                                  std::string(rows.Value("parametervalue"))});
+                std::string(kOwnerCondition) + " ORDER BY user,category,parametername",
+            Owner());
+        for (std::size_t row = 0; row < rows.rows.size(); ++row)
+            parameters.push_back({rows.Value(row, "category"), rows.Value(row, "parametername"),
+                                  rows.Value(row, "parametervalue")});
     } catch (const MySqlError& error) {
         Log("FEIL: SQLUNIT: " + std::string(error.what()));
         ShowStatus("Error retrieving user data", false);
@@ -191,19 +193,18 @@ bool CentralSettings::DownloadSettings() {
 void CentralSettings::UploadParameters(const std::string& fileBytes) {
     std::map<std::pair<std::string, std::string>, long long> ids;
     StoredParameterValues values;
-    MySqlResult stored = m_db.Query(
+    const std::vector<std::string> owner = Owner();
+    const MySqlConnection::BoundRows stored = m_db.QueryBound(
         "SELECT id, category, parametername, parametervalue FROM userparameters WHERE " +
-        OwnerCondition());
-    while (stored.Next()) {
-        std::pair<std::string, std::string> name{std::string(stored.Value("category")),
-                                                 std::string(stored.Value("parametername"))};
-        ids[name] = stored.Integer("id");
-        values[std::move(name)] = std::string(stored.Value("parametervalue"));
+            std::string(kOwnerCondition),
+        owner);
+    for (std::size_t row = 0; row < stored.rows.size(); ++row) {
+        std::pair<std::string, std::string> name{stored.Value(row, "category"),
+                                                 stored.Value(row, "parametername")};
+        ids[name] = stored.Integer(row, "id");
+        values[std::move(name)] = stored.Value(row, "parametervalue");
     }
 
-    const std::string owner = "'" + m_db.Escape(m_context.settings->GetSetting("Firma_Navn")) +
-                              "', '" + m_db.Escape(m_context.computerName) + "', '" +
-                              m_db.Escape(m_context.currentUser) + "'";
     using Action = ParameterStep::Action;
     for (const ParameterStep& step : PlanParameterUpload(fileBytes, std::move(values))) {
         const std::string& category = step.category;
@@ -219,14 +220,14 @@ void CentralSettings::UploadParameters(const std::string& fileBytes) {
         const std::string shown = IsPasswordKey(key) ? "***" : value;
         if (step.action == Action::Keep) continue;
         if (step.action == Action::Update) {
-            m_db.Execute("UPDATE userparameters SET parametervalue='" + m_db.Escape(value) +
-                         "' WHERE id=" + std::to_string(ids.at({category, key})));
+            m_db.ExecuteBound("UPDATE userparameters SET parametervalue=? WHERE id=?",
+                              {value, std::to_string(ids.at({category, key}))});
             Verbose("PARAMETER: set verdien " + key + "=" + shown);
         } else {
-            m_db.Execute(
+            m_db.ExecuteBound(
                 "INSERT INTO userparameters (company, machine, user, category, parametername, "
-                "parametervalue) VALUES (" + owner + ", '" + m_db.Escape(category) + "', '" +
-                m_db.Escape(key) + "', '" + m_db.Escape(value) + "')");
+                "parametervalue) VALUES (?, ?, ?, ?, ?, ?)",
+                {owner[0], owner[1], owner[2], category, key, value});
             MySqlResult id = m_db.Query("SELECT LAST_INSERT_ID() AS id");
             id.Next();
             ids[{category, key}] = id.Integer("id");
@@ -277,8 +278,8 @@ bool CentralSettings::UploadSettings() {
         return false;
     }
     try {
-        m_db.Execute("UPDATE company SET inifile='" + m_db.Escape(FileBytesToText(bytes)) +
-                     "' WHERE id=" + std::to_string(m_company->id));
+        m_db.ExecuteBound("UPDATE company SET inifile=? WHERE id=?",
+                          {FileBytesToText(bytes), std::to_string(m_company->id)});
         m_db.Execute("COMMIT");
         m_company->inifile = FileBytesToText(bytes);
     } catch (const MySqlError& error) {

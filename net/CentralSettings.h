@@ -96,7 +96,8 @@ private:
     void ShowStatus(const std::string& text, bool busy);
     void Log(const std::string& line) const;
     void Verbose(const std::string& line) const;
-    std::string OwnerCondition() const;
+    // The company, machine and user the rows belong to.
+    std::vector<std::string> Owner() const;
     // Stores the file's settings as rows; a failure throws MySqlError.
     void UploadParameters(const std::string& fileBytes);
     // An upload that failed: logged, rolled back and shown with message.
