@@ -193,13 +193,13 @@ const std::vector<ProgramWindows::ToolWindow>& ProgramWindows::ToolWindows() {
         {{"web", "the web reader; ADDRESS after the name opens that page"},
          [](ProgramWindows& w) -> QWidget* {
              // The one open reader goes: it is made anew on each opening.
-             if (w.m_webReaderForm) w.m_webReaderForm->close();
+             if (w.m_webReader.form) w.m_webReader.form->close();
              TWebReaderForm::Options options = w.m_webReaderOptions;
              if (!w.m_toolArgument.empty())
                  options.arguments = {QString::fromStdString(w.m_toolArgument)};
              auto* reader = new TWebReaderForm(w.m_context, std::move(options));
              reader->setAttribute(Qt::WA_QuitOnClose, false);
-             w.m_webReaderForm = reader;
+             w.m_webReader.form = reader;
              reader->show();
              return reader;
          }},
@@ -241,30 +241,6 @@ QWidget* ProgramWindows::OpenToolWindow(const std::string& name, const std::stri
     return nullptr;
 }
 
-// Reverse order of creation, the main window last.
-ProgramWindows::~ProgramWindows() {
-    delete m_webReaderForm.data();
-    m_webReaderSetupForm.reset();
-    m_sqlForm.reset();
-    m_fmSetup.reset();
-    m_updateDownloader.reset();
-    m_selectWindowForm.reset();
-    m_serverOppsettForm.reset();
-    m_ipTestForm.reset();
-    m_printForm.reset();
-    m_jaNeiForm.reset();
-    m_printSetupForm.reset();
-    m_editorForm.reset();
-    m_menuPanelForm.reset();
-    m_systemInfoForm.reset();
-    m_dialogSizeableForm.reset();
-    m_dialogForm.reset();
-    m_oppsettDialog.reset();
-    m_httpDownloadForm.reset();
-    m_inputForm.reset();
-    m_ftpForm.reset();
-    m_configForm.reset();
-    m_fmHTTPServerMain.reset();
-}
+ProgramWindows::~ProgramWindows() = default;
 
 }  // namespace tavlesrv

@@ -37,7 +37,7 @@ class TWebReaderSetupForm;
 
 // The program's windows, created hidden in the package's order at start; the server window
 // comes first and is the main window. Only the main window ends the program when it closes;
-// the others are freed in reverse order at the end.
+// the others are freed in reverse order at the end (the members' order).
 class ProgramWindows {
 public:
     // logoFile: the folder registry's logo picture, for the printouts' page head. central:
@@ -78,9 +78,19 @@ private:
         std::unique_ptr<Window> ProgramWindows::*member);
     UpdateContext UpdateContextFor(const DialogContext& context);
 
+    // Declared in the order the constructor builds them: they are destroyed in reverse, the
+    // main window last and the context the windows refer to after all of them.
+    DialogContext m_context;
+    CentralContext m_central;
+    std::string m_toolArgument;
     std::unique_ptr<TfmHTTPServerMain> m_fmHTTPServerMain;
     std::unique_ptr<TConfigForm> m_configForm;
+    std::unique_ptr<TFTPform> m_ftpForm;
     std::unique_ptr<TInputForm> m_inputForm;
+    std::unique_ptr<THttpDownloadForm> m_httpDownloadForm;
+    // The update download behind the download window; the print setup fetches language
+    // files through it.
+    std::unique_ptr<UpdateDownloader> m_updateDownloader;
     std::unique_ptr<TOppsettDialog> m_oppsettDialog;
     std::unique_ptr<TDialogForm> m_dialogForm;
     std::unique_ptr<TDialogSizeableForm> m_dialogSizeableForm;
@@ -90,26 +100,26 @@ private:
     std::unique_ptr<TPrintSetupForm> m_printSetupForm;
     std::unique_ptr<TJaNeiForm> m_jaNeiForm;
     std::unique_ptr<TPrintForm> m_printForm;
-    std::unique_ptr<TSelectWindowForm> m_selectWindowForm;
-    std::unique_ptr<THttpDownloadForm> m_httpDownloadForm;
-    std::unique_ptr<TServerOppsettForm> m_serverOppsettForm;
-    std::unique_ptr<TFTPform> m_ftpForm;
     std::unique_ptr<TIPTestForm> m_ipTestForm;
+    std::unique_ptr<TServerOppsettForm> m_serverOppsettForm;
+    std::unique_ptr<TSelectWindowForm> m_selectWindowForm;
     // Made when first asked for: the mail setup (a fresh one each time) and the central
     // server's status window.
     std::unique_ptr<TfmSetup> m_fmSetup;
     std::unique_ptr<TSQLform> m_sqlForm;
-    // The web reader deletes itself on close and is made anew on each opening; its setup
-    // dialog is made when first asked for.
-    QPointer<TWebReaderForm> m_webReaderForm;
+    // The web reader's options and setup dialog, made when first asked for; the reader
+    // itself deletes itself on close and is made anew on each opening, and one still open
+    // when the windows go is deleted before the rest.
     TWebReaderForm::Options m_webReaderOptions;
     std::unique_ptr<TWebReaderSetupForm> m_webReaderSetupForm;
-    // The update download behind the download window; the print setup fetches language
-    // files through it.
-    std::unique_ptr<UpdateDownloader> m_updateDownloader;
-    DialogContext m_context;
-    CentralContext m_central;
-    std::string m_toolArgument;
+    struct OpenWebReader {
+        QPointer<TWebReaderForm> form;
+        OpenWebReader() = default;
+        OpenWebReader(const OpenWebReader&) = delete;
+        OpenWebReader& operator=(const OpenWebReader&) = delete;
+        ~OpenWebReader() { delete form.data(); }
+    };
+    OpenWebReader m_webReader;
 };
 
 }  // namespace tavlesrv

@@ -22,10 +22,7 @@ void DesktopShell::ShellOpen(const std::string& file, const std::string& paramet
     } else if (!ProgramInPath(argv[0])) {
         // Without a desktop there may be nothing to open files with; the operator should know.
         const std::string line = "FEIL: kan ikke åpne " + file + " (xdg-open finnes ikke)";
-        if (m_options.log)
-            m_options.log(line);
-        else
-            LogLine(line);
+        LogTo(m_options.log, line);
     } else {
         LaunchDetached(argv, workingFolder);
     }

@@ -56,6 +56,13 @@ LogSink ProcessLogSink() {
     return [](std::string_view line) { LogLine(line); };
 }
 
+void LogTo(const LogSink& sink, std::string_view line) {
+    if (sink)
+        sink(line);
+    else
+        LogLine(line);
+}
+
 Log::Log(Options options) : m_options(std::move(options)) {
     m_options.eagerFlushLines = std::max<std::size_t>(m_options.eagerFlushLines, 1);
     if (m_options.flushInterval.count() > 0)

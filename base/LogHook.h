@@ -15,7 +15,9 @@ int LogLine(std::string_view text);
 void SetProcessLog(Log* log);
 // The program's Log while it is set; null before start-up and after exit.
 Log* ProcessLog();
-// A LogSink that writes through the hook.
+// A LogSink that writes through the hook: the default of every injected log sink.
 LogSink ProcessLogSink();
+// Writes the line to sink, or through the hook when the sink is empty.
+void LogTo(const LogSink& sink, std::string_view line);
 
 }  // namespace tavlesrv

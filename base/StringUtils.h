@@ -31,10 +31,10 @@ inline constexpr std::string_view kBlanks = " \t";
 // Blanks, tabs and line ends.
 inline constexpr std::string_view kWhiteSpace = " \t\r\n";
 
-// The text without the given characters at either end.
 // The whole text as an unsigned decimal number: digits only, nothing before or after.
 bool ParseWholeNumber(std::string_view text, std::uint64_t& value) noexcept;
 
+// The text without the given characters at either end.
 std::string_view TrimBlanks(std::string_view text, std::string_view blanks = kBlanks) noexcept;
 // The same at one end only.
 std::string_view TrimLeading(std::string_view text, std::string_view blanks = kBlanks) noexcept;
@@ -45,5 +45,9 @@ std::string TrimBlankLines(std::string_view text);
 // The lines of a text, as the package reads a text file: CR LF, a lone CR and a lone LF each
 // end a line; a last line without an end counts, an end at the very end adds no empty line.
 std::vector<std::string_view> SplitLines(std::string_view text);
+
+// Percent-encodes (%XX, upper-case hex) every byte but letters, digits, "-._~" and the
+// characters of alsoKept (a URL path keeps its "/").
+std::string UrlEncode(std::string_view text, std::string_view alsoKept = {});
 
 }  // namespace tavlesrv

@@ -78,6 +78,11 @@ bool ConnectionLost(unsigned code) {
 MySqlError::MySqlError(std::string text, unsigned code)
     : std::runtime_error(std::move(text)), m_code(code) {}
 
+bool MySqlError::ServerUnreachable() const {
+    return m_code == CR_CONNECTION_ERROR || m_code == CR_CONN_HOST_ERROR ||
+           m_code == CR_UNKNOWN_HOST || m_code == CR_SERVER_GONE_ERROR || m_code == CR_SERVER_LOST;
+}
+
 // ---- MySqlResult ----
 
 void MySqlResult::FreeResult::operator()(st_mysql_res* result) const { mysql_free_result(result); }
@@ -358,6 +363,117 @@ std::uint64_t MySqlConnection::Execute(std::string_view statement) {
     }
     DiscardMoreResults();
     return rows;
+}
+
+void MySqlConnection::CloseStatement::operator()(st_mysql_stmt* statement) const {
+    mysql_stmt_close(statement);
+}
+
+void MySqlConnection::ThrowStatementError(Statement& statement) {
+    std::string text = mysql_stmt_error(statement.get());
+    const unsigned code = mysql_stmt_errno(statement.get());
+    statement.reset();
+    ThrowError(std::move(text), code);
+}
+
+MySqlConnection::Statement MySqlConnection::RunBound(std::string_view statement,
+                                                     const std::vector<std::string>& values) {
+    if (!m_connected || !m_handle) throw MySqlError("Ikkje tilkopla databasen", 0);
+    Statement prepared(mysql_stmt_init(m_handle.get()));
+    if (!prepared) throw std::bad_alloc();
+    if (mysql_stmt_prepare(prepared.get(), statement.data(), statement.size()) != 0)
+        ThrowStatementError(prepared);
+    if (mysql_stmt_param_count(prepared.get()) != values.size())
+        throw MySqlError("Talet på verdiar passar ikkje til setninga", 0);
+    std::vector<MYSQL_BIND> binds(values.size());
+    std::vector<unsigned long> lengths(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        lengths[i] = values[i].size();
+        binds[i].buffer_type = MYSQL_TYPE_STRING;
+        binds[i].buffer = const_cast<char*>(values[i].data());
+        binds[i].buffer_length = lengths[i];
+        binds[i].length = &lengths[i];
+    }
+    if (!binds.empty() && mysql_stmt_bind_param(prepared.get(), binds.data()) != 0)
+        ThrowStatementError(prepared);
+    if (mysql_stmt_execute(prepared.get()) != 0) ThrowStatementError(prepared);
+    return prepared;
+}
+
+std::uint64_t MySqlConnection::ExecuteBound(std::string_view statement,
+                                            const std::vector<std::string>& values) {
+    Statement prepared = RunBound(statement, values);
+    return mysql_stmt_affected_rows(prepared.get());
+}
+
+MySqlConnection::BoundRows MySqlConnection::QueryBound(std::string_view statement,
+                                                       const std::vector<std::string>& values) {
+    Statement prepared = RunBound(statement, values);
+    MYSQL_STMT* handle = prepared.get();
+    BoundRows result;
+    const std::unique_ptr<MYSQL_RES, MySqlResult::FreeResult> fields(
+        mysql_stmt_result_metadata(handle));
+    if (!fields) {
+        if (mysql_stmt_errno(handle) != 0) ThrowStatementError(prepared);
+        return result;
+    }
+    const unsigned count = mysql_num_fields(fields.get());
+    const MYSQL_FIELD* field = mysql_fetch_fields(fields.get());
+    for (unsigned i = 0; i < count; ++i) result.columns.emplace_back(field[i].name);
+    if (mysql_stmt_store_result(handle) != 0) ThrowStatementError(prepared);
+
+    // Each column into a buffer of its own; a longer value is fetched again whole.
+    constexpr std::size_t kBufferSize = 1024;
+    std::vector<std::string> buffers(count, std::string(kBufferSize, '\0'));
+    std::vector<unsigned long> lengths(count);
+    std::vector<my_bool> nulls(count);
+    std::vector<MYSQL_BIND> binds(count);
+    for (unsigned i = 0; i < count; ++i) {
+        binds[i].buffer_type = MYSQL_TYPE_STRING;
+        binds[i].buffer = buffers[i].data();
+        binds[i].buffer_length = kBufferSize;
+        binds[i].length = &lengths[i];
+        binds[i].is_null = &nulls[i];
+    }
+    if (count > 0 && mysql_stmt_bind_result(handle, binds.data()) != 0)
+        ThrowStatementError(prepared);
+    for (;;) {
+        const int status = mysql_stmt_fetch(handle);
+        if (status == MYSQL_NO_DATA) break;
+        if (status != 0 && status != MYSQL_DATA_TRUNCATED) ThrowStatementError(prepared);
+        std::vector<std::string> row(count);
+        for (unsigned i = 0; i < count; ++i) {
+            if (nulls[i]) continue;
+            if (lengths[i] <= kBufferSize) {
+                row[i].assign(buffers[i].data(), lengths[i]);
+                continue;
+            }
+            row[i].assign(lengths[i], '\0');
+            MYSQL_BIND whole{};
+            whole.buffer_type = MYSQL_TYPE_STRING;
+            whole.buffer = row[i].data();
+            whole.buffer_length = lengths[i];
+            if (mysql_stmt_fetch_column(handle, &whole, i, 0) != 0) ThrowStatementError(prepared);
+        }
+        result.rows.push_back(std::move(row));
+    }
+    return result;
+}
+
+const std::string& MySqlConnection::BoundRows::Value(std::size_t row,
+                                                     std::string_view column) const {
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (EqualsIgnoreCase(columns[i], column)) return rows.at(row).at(i);
+    throw MySqlError("Feltet " + std::string(column) + " finst ikkje i svaret frå databasen", 0);
+}
+
+long long MySqlConnection::BoundRows::Integer(std::size_t row, std::string_view column,
+                                              long long fallback) const {
+    const std::string& text = Value(row, column);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty() ? value
+                                                                                      : fallback;
 }
 
 std::string MySqlConnection::Escape(std::string_view text) const {

@@ -13,6 +13,7 @@
 // The client library's handles, declared here so users of this header need no <mysql.h>.
 struct st_mysql;
 struct st_mysql_res;
+struct st_mysql_stmt;
 
 namespace tavlesrv {
 
@@ -22,6 +23,9 @@ class MySqlError : public std::runtime_error {
 public:
     MySqlError(std::string text, unsigned code);
     unsigned Code() const { return m_code; }
+    // The server could not be reached at all: no socket, no route, unknown host, or the
+    // connection lost while connecting.
+    bool ServerUnreachable() const;
 
 private:
     unsigned m_code;
@@ -122,6 +126,22 @@ public:
     // For statements without a result: the number of affected rows.
     std::uint64_t Execute(std::string_view statement);
 
+    // Statements with "?" placeholders, run with the values bound to them (the client's
+    // prepared statements): a value never becomes part of the statement's text. Each value
+    // goes as text; there must be as many as placeholders. Throws MySqlError as Query does.
+    std::uint64_t ExecuteBound(std::string_view statement, const std::vector<std::string>& values);
+    // Every row of such a statement, each column as text (NULL as empty).
+    struct BoundRows {
+        std::vector<std::string> columns;
+        std::vector<std::vector<std::string>> rows;
+        // The value in that row by column name (compared without regard to case); throws
+        // MySqlError for an unknown column.
+        const std::string& Value(std::size_t row, std::string_view column) const;
+        // The fallback when the value is not a whole number.
+        long long Integer(std::size_t row, std::string_view column, long long fallback = 0) const;
+    };
+    BoundRows QueryBound(std::string_view statement, const std::vector<std::string>& values);
+
     // For a value inside '...' (mysql_real_escape_string); works without a connection too.
     std::string Escape(std::string_view text) const;
     // Also escapes % and _ (and \ for LIKE) so the text matches literally in LIKE '%...%'.
@@ -137,6 +157,14 @@ private:
         void operator()(st_mysql* handle) const;
     };
     void RunStatement(std::string_view statement);
+    struct CloseStatement {
+        void operator()(st_mysql_stmt* statement) const;
+    };
+    using Statement = std::unique_ptr<st_mysql_stmt, CloseStatement>;
+    // Prepares the statement, binds the values and runs it.
+    Statement RunBound(std::string_view statement, const std::vector<std::string>& values);
+    // Throws the statement's error (closed first, as a lost connection closes the handle).
+    [[noreturn]] void ThrowStatementError(Statement& statement);
     [[noreturn]] void ThrowLastError();
     [[noreturn]] void ThrowError(std::string text, unsigned code);
     void DiscardMoreResults();

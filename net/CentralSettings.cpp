@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "base/FileIO.h"
-#include "base/StringUtils.h"
 #include "base/TextCodec.h"
 #include "settings/PasswordScrambler.h"
 
@@ -13,64 +12,22 @@ namespace tavlesrv {
 
 namespace {
 
-// The client's errors for a server that cannot be reached at all (no socket, no route,
-// unknown host, connection lost while connecting).
-bool Unreachable(unsigned code) {
-    return code == 2002 || code == 2003 || code == 2005 || code == 2006 || code == 2013;
-}
+// The rows of this company, machine and user (bound in that order).
+constexpr const char* kOwnerCondition = "company=? AND machine=? AND user=?";
 
 // The settings file's bytes as text for the server, and back. Every byte maps to one
 // character and back, so a file comes back exactly as it was sent.
 std::string FileBytesToText(const std::string& bytes) { return Cp1252ToUtf8(bytes); }
 std::string TextToFileBytes(std::string_view text) { return Utf8ToCp1252(text); }
 
-// The longest value the parametervalue column holds, in characters.
-constexpr std::size_t kParameterValueLength = 255;
-
-// The value cut to at most that many characters (UTF-8 code points), never inside one.
-std::string CutToCharacters(const std::string& text, std::size_t characters) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        if (count++ == characters) return text.substr(0, i);
-    }
-    return text;
-}
-
 }  // namespace
-
-std::vector<SettingsFileLine> SettingsFileLines(std::string_view text) {
-    std::vector<SettingsFileLine> result;
-    std::string category;
-    for (const std::string_view rawLine : SplitLines(text)) {
-        const std::string line(rawLine);
-        if (!line.empty() && line.front() == '[') {
-            const auto close = line.find(']');
-            category = close == std::string::npos ? "STANDARD" : line.substr(1, close - 1);
-            result.push_back({category, {}, {}});
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (equals == std::string::npos || equals == 0) continue;
-        result.push_back({category, line.substr(0, equals), line.substr(equals + 1)});
-    }
-    return result;
-}
-
-bool IsPasswordKey(std::string_view key) {
-    std::string lower(key);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower.find("password") != std::string::npos ||
-           lower.find("passord") != std::string::npos || lower.find("pwd") != std::string::npos;
-}
 
 CentralSettings::CentralSettings(CentralContext context) : m_context(std::move(context)) {}
 
 CentralSettings::~CentralSettings() = default;
 
 void CentralSettings::Log(const std::string& line) const {
-    if (m_context.log) m_context.log(line);
+    LogTo(m_context.log, line);
 }
 
 void CentralSettings::Verbose(const std::string& line) const {
@@ -94,10 +51,10 @@ void CentralSettings::ShowCentralWindow() {
         return;
     }
     try {
-        MySqlResult rows = m_db.Query(
-            "SELECT id, companyname, company_domain, inifile FROM company WHERE companyname='" +
-            m_db.Escape(company) + "'");
-        if (rows.Next()) m_company = Company{rows.Integer("id"), std::string(rows.Value("inifile"))};
+        const MySqlConnection::BoundRows rows = m_db.QueryBound(
+            "SELECT id, companyname, company_domain, inifile FROM company WHERE companyname=?",
+            {company});
+        if (!rows.rows.empty()) m_company = Company{rows.Integer(0, "id"), rows.Value(0, "inifile")};
     } catch (const MySqlError&) {
         Log("FEIL: feil i henting av brukerdata");
         ShowStatus("Error retrieving user data", false);
@@ -147,7 +104,7 @@ bool CentralSettings::ConnectCentral() {
     } catch (const MySqlError& error) {
         if (m_context.view) m_context.view->SetBusy(false);
         Log("FEIL: SQLUNIT: " + std::string(error.what()));
-        if (Unreachable(error.Code())) {
+        if (error.ServerUnreachable()) {
             const bool quit = m_context.view != nullptr &&
                 m_context.view->AskYesNo(
                     "Tilkoplinga til sentralserveren feila, kanskje fordi du ikkje har "
@@ -167,10 +124,9 @@ bool CentralSettings::ConnectCentral() {
     return connected;
 }
 
-std::string CentralSettings::OwnerCondition() const {
-    return "company='" + m_db.Escape(m_context.settings->GetSetting("Firma_Navn")) +
-           "' AND machine='" + m_db.Escape(m_context.computerName) + "' AND user='" +
-           m_db.Escape(m_context.currentUser) + "'";
+std::vector<std::string> CentralSettings::Owner() const {
+    return {m_context.settings->GetSetting("Firma_Navn"), m_context.computerName,
+            m_context.currentUser};
 }
 
 bool CentralSettings::DownloadSettings() {
@@ -181,13 +137,13 @@ bool CentralSettings::DownloadSettings() {
     // Everything is read from the server first: a failure half-way changes nothing here.
     std::vector<Parameter> parameters;
     try {
-        MySqlResult rows = m_db.Query(
+        const MySqlConnection::BoundRows rows = m_db.QueryBound(
             "SELECT category, parametername, parametervalue FROM userparameters WHERE " +
-            OwnerCondition() + " ORDER BY user,category,parametername");
-        while (rows.Next())
-            parameters.push_back({std::string(rows.Value("category")),
-                                  std::string(rows.Value("parametername")),
-                                  std::string(rows.Value("parametervalue"))});
+                std::string(kOwnerCondition) + " ORDER BY user,category,parametername",
+            Owner());
+        for (std::size_t row = 0; row < rows.rows.size(); ++row)
+            parameters.push_back({rows.Value(row, "category"), rows.Value(row, "parametername"),
+                                  rows.Value(row, "parametervalue")});
     } catch (const MySqlError& error) {
         Log("FEIL: SQLUNIT: " + std::string(error.what()));
         ShowStatus("Error retrieving user data", false);
@@ -234,56 +190,59 @@ bool CentralSettings::DownloadSettings() {
     return result;
 }
 
-bool CentralSettings::UploadParameters(const std::string& fileBytes) {
-    struct Row {
-        long long id = 0;
-        std::string value;
-    };
-    std::map<std::pair<std::string, std::string>, Row> rows;
-    MySqlResult stored = m_db.Query(
+void CentralSettings::UploadParameters(const std::string& fileBytes) {
+    std::map<std::pair<std::string, std::string>, long long> ids;
+    StoredParameterValues values;
+    const std::vector<std::string> owner = Owner();
+    const MySqlConnection::BoundRows stored = m_db.QueryBound(
         "SELECT id, category, parametername, parametervalue FROM userparameters WHERE " +
-        OwnerCondition());
-    while (stored.Next())
-        rows[{std::string(stored.Value("category")), std::string(stored.Value("parametername"))}] =
-            Row{stored.Integer("id"), std::string(stored.Value("parametervalue"))};
+            std::string(kOwnerCondition),
+        owner);
+    for (std::size_t row = 0; row < stored.rows.size(); ++row) {
+        std::pair<std::string, std::string> name{stored.Value(row, "category"),
+                                                 stored.Value(row, "parametername")};
+        ids[name] = stored.Integer(row, "id");
+        values[std::move(name)] = stored.Value(row, "parametervalue");
+    }
 
-    const std::string owner = "'" + m_db.Escape(m_context.settings->GetSetting("Firma_Navn")) +
-                              "', '" + m_db.Escape(m_context.computerName) + "', '" +
-                              m_db.Escape(m_context.currentUser) + "'";
-    for (const SettingsFileLine& line :
-         SettingsFileLines(DecodeFile(fileBytes, DetectEncoding(fileBytes)))) {
-        const std::string& category = line.category;
-        if (line.key.empty()) {
+    using Action = ParameterStep::Action;
+    for (const ParameterStep& step : PlanParameterUpload(fileBytes, std::move(values))) {
+        const std::string& category = step.category;
+        if (step.action == Action::Category) {
             Verbose("PARAMETER: set kategori til " + category);
             continue;
         }
-        const std::string& key = line.key;
-        // The column holds 255 characters; a longer value is kept as far as it goes rather
-        // than stopping the upload.
-        const std::string value = CutToCharacters(line.value, kParameterValueLength);
-        if (value.size() != line.value.size())
+        const std::string& key = step.key;
+        const std::string& value = step.value;
+        if (step.cut)
             Log("PARAMETER: verdien til " + key + " er kutta til " +
                 std::to_string(kParameterValueLength) + " teikn");
         const std::string shown = IsPasswordKey(key) ? "***" : value;
-        const auto found = rows.find({category, key});
-        if (found != rows.end()) {
-            if (found->second.value == value) continue;
-            m_db.Execute("UPDATE userparameters SET parametervalue='" + m_db.Escape(value) +
-                         "' WHERE id=" + std::to_string(found->second.id));
-            found->second.value = value;
+        if (step.action == Action::Keep) continue;
+        if (step.action == Action::Update) {
+            m_db.ExecuteBound("UPDATE userparameters SET parametervalue=? WHERE id=?",
+                              {value, std::to_string(ids.at({category, key}))});
             Verbose("PARAMETER: set verdien " + key + "=" + shown);
         } else {
-            m_db.Execute(
+            m_db.ExecuteBound(
                 "INSERT INTO userparameters (company, machine, user, category, parametername, "
-                "parametervalue) VALUES (" + owner + ", '" + m_db.Escape(category) + "', '" +
-                m_db.Escape(key) + "', '" + m_db.Escape(value) + "')");
+                "parametervalue) VALUES (?, ?, ?, ?, ?, ?)",
+                {owner[0], owner[1], owner[2], category, key, value});
             MySqlResult id = m_db.Query("SELECT LAST_INSERT_ID() AS id");
             id.Next();
-            rows[{category, key}] = Row{id.Integer("id"), value};
+            ids[{category, key}] = id.Integer("id");
             Verbose("PARAMETER: ny verdi " + key + "=" + shown);
         }
     }
-    return true;
+}
+
+void CentralSettings::UploadFailed(const std::string& reason, const std::string& message) {
+    Log("FEIL: SQLUNIT: " + reason);
+    RollBack();
+    if (m_context.view) {
+        m_context.view->SetBusy(false);
+        m_context.view->ShowMessage(message);
+    }
 }
 
 bool CentralSettings::UploadSettings() {
@@ -295,10 +254,12 @@ bool CentralSettings::UploadSettings() {
 
     Log("Lastar opp alle instillingane dine ...");
     std::string bytes;
+    settings.UpdateFile();
+    if (const auto error = ReadWholeFile(path, bytes)) {
+        UploadFailed("Kan ikke lese " + path + ": " + error.message(), "Error uploading settings.");
+        return false;
+    }
     try {
-        settings.UpdateFile();
-        if (const auto error = ReadWholeFile(path, bytes))
-            throw MySqlError("Kan ikke lese " + path + ": " + error.message(), 0);
         ShowStatus("Uploading all your settings ....", true);
         // The rows and the file of one upload go in together or not at all.
         m_db.Execute("START TRANSACTION");
@@ -306,31 +267,23 @@ bool CentralSettings::UploadSettings() {
         ShowStatus("The settings have been uploaded.", false);
         Log("Ferdig å laste opp innstillingane dine");
     } catch (const MySqlError& error) {
-        Log("FEIL: SQLUNIT: " + std::string(error.what()));
-        RollBack();
-        if (m_context.view) {
-            m_context.view->SetBusy(false);
-            m_context.view->ShowMessage("Error uploading settings.");
-        }
+        UploadFailed(error.what(), "Error uploading settings.");
         return false;
     }
 
     settings.PutSetting("UpLoadConnect", FormatDateTime(m_context.clock()));
+    settings.UpdateFile();
+    if (const auto error = ReadWholeFile(path, bytes)) {
+        UploadFailed("Kan ikke lese " + path + ": " + error.message(), "Error uploading " + path);
+        return false;
+    }
     try {
-        settings.UpdateFile();
-        if (const auto error = ReadWholeFile(path, bytes))
-            throw MySqlError("Kan ikke lese " + path + ": " + error.message(), 0);
-        m_db.Execute("UPDATE company SET inifile='" + m_db.Escape(FileBytesToText(bytes)) +
-                     "' WHERE id=" + std::to_string(m_company->id));
+        m_db.ExecuteBound("UPDATE company SET inifile=? WHERE id=?",
+                          {FileBytesToText(bytes), std::to_string(m_company->id)});
         m_db.Execute("COMMIT");
         m_company->inifile = FileBytesToText(bytes);
     } catch (const MySqlError& error) {
-        Log("FEIL: SQLUNIT: " + std::string(error.what()));
-        RollBack();
-        if (m_context.view) {
-            m_context.view->SetBusy(false);
-            m_context.view->ShowMessage("Error uploading " + path);
-        }
+        UploadFailed(error.what(), "Error uploading " + path);
         return false;
     }
     ShowStatus("The settings have been uploaded.", false);

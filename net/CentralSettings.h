@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "base/Clock.h"
-#include "base/LogSink.h"
+#include "base/LogHook.h"
 #include "db/MySql.h"
+#include "net/SettingsRows.h"
 #include "settings/SettingsStore.h"
 
 namespace tavlesrv {
@@ -26,19 +27,6 @@ namespace tavlesrv {
 #endif
 inline constexpr const char* kCentralDatabase = "solbrekk";
 
-// One key line of a settings file with the section it stands in: lines before the first
-// header have an empty category, a header without "]" counts as "STANDARD". Lines without
-// "=" or with an empty key are left out. Header lines give an entry with an empty key.
-struct SettingsFileLine {
-    std::string category;
-    std::string key;  // empty: a section header
-    std::string value;
-};
-std::vector<SettingsFileLine> SettingsFileLines(std::string_view text);
-
-// Whether a setting holds a password, so its value is never written to the log.
-bool IsPasswordKey(std::string_view key);
-
 // The status window of the central connection.
 class CentralView {
 public:
@@ -55,7 +43,7 @@ public:
 
 struct CentralContext {
     SettingsStore* settings = nullptr;  // required
-    LogSink log;
+    LogSink log = ProcessLogSink();
     std::function<bool()> verboseLogging;
     std::function<std::string()> etcFolder;  // ends in "/"
     std::string computerName;
@@ -108,8 +96,12 @@ private:
     void ShowStatus(const std::string& text, bool busy);
     void Log(const std::string& line) const;
     void Verbose(const std::string& line) const;
-    std::string OwnerCondition() const;
-    bool UploadParameters(const std::string& fileBytes);
+    // The company, machine and user the rows belong to.
+    std::vector<std::string> Owner() const;
+    // Stores the file's settings as rows; a failure throws MySqlError.
+    void UploadParameters(const std::string& fileBytes);
+    // An upload that failed: logged, rolled back and shown with message.
+    void UploadFailed(const std::string& reason, const std::string& message);
     void RollBack();
 
     CentralContext m_context;

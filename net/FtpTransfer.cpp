@@ -10,7 +10,8 @@
 
 #include <utility>
 
-#include "base/UniqueFd.h"
+#include "base/FileIO.h"
+#include "base/StringUtils.h"
 #include "net/Curl.h"
 
 namespace tavlesrv {
@@ -25,26 +26,6 @@ std::string FileNamePart(const std::string& path) {
 std::string FolderPart(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Each character outside the unreserved set as %XX; "/" kept as the path separator.
-std::string EscapePath(const std::string& path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string escaped;
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' ||
-                           c == '~' || c == '/';
-        if (plain) {
-            escaped += c;
-        } else {
-            escaped += '%';
-            escaped += kHex[byte >> 4];
-            escaped += kHex[byte & 15];
-        }
-    }
-    return escaped;
 }
 
 bool Exists(const std::string& path) {
@@ -91,7 +72,7 @@ bool IsConnectionError(int code) {
 FtpTransfer::FtpTransfer(FtpContext context) : m_context(std::move(context)) {}
 
 void FtpTransfer::Log(const std::string& line) const {
-    if (m_context.log) m_context.log(line);
+    LogTo(m_context.log, line);
 }
 
 void FtpTransfer::LoadFtpProfile() {
@@ -128,7 +109,7 @@ std::string FtpTransfer::Url(const std::string& remotePath) const {
     const std::string port = m_profile.port.empty() ? "21" : m_profile.port;
     // Without changing folders the path goes to the server as given, so "/pub/x" is absolute
     // and "x" lies in the login folder.
-    return "ftp://" + host + ":" + port + "/" + EscapePath(remotePath);
+    return "ftp://" + host + ":" + port + "/" + UrlEncode(remotePath, "/");
 }
 
 namespace {
@@ -233,7 +214,6 @@ int FtpTransfer::HentFil(const std::string& localFile) {
 
     const std::string remote = RemoteName(fileName);
     const FtpSideNames side = FtpSideNamesFor(localFile);
-    std::string temporary = side.temporary;
     const std::string& oldCopy = side.oldCopy;
 
     EnsureFtpProfile();
@@ -262,32 +242,24 @@ int FtpTransfer::HentFil(const std::string& localFile) {
     Log("FTP: filstørrelse " + std::to_string(sized.contentLength));
 
     Log("FTP: Tilkoblet, henter filen " + remote);
+    // Only a file this transfer makes: a file already there under the temporary name is
+    // someone's, so the download goes to a fresh name beside it.
+    SideFile file(localFile, side.temporary, SideFile::Taken::KeepIt);
+    const std::string& temporary = file.Path();
     bool received = false;
-    {
-        // Only a file this transfer makes: a file already there under the temporary name is
-        // someone's, so the download goes to a fresh name beside it.
-        UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!file.valid() && errno == EEXIST) {
-            std::string pattern = temporary + ".XXXXXX";
-            file.reset(::mkostemp(pattern.data(), O_CLOEXEC));
-            if (file.valid()) temporary = pattern;
-        }
-        if (file.valid()) {
-            Prepare(curl, m_profile, m_context, Url(remote));
-            curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 0L);
-            const TransferResult got = PerformTransfer(curl, file.get(), -1, ProgressShownIn(view));
-            // The new copy keeps the mode of the file it replaces.
-            struct stat old {};
-            if (::stat(localFile.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-                ::fchmod(file.get(), old.st_mode & 07777);
-            received = got.ok && ::fdatasync(file.get()) == 0 && ::close(file.release()) == 0;
-        }
+    if (file.Valid()) {
+        Prepare(curl, m_profile, m_context, Url(remote));
+        curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 0L);
+        const TransferResult got = PerformTransfer(curl, file.Fd(), -1, ProgressShownIn(view));
+        // The new copy keeps the mode of the file it replaces.
+        file.KeepTargetMode();
+        received = got.ok && !file.Complete(SideFile::Sync::Data);
     }
     if (!received) {
         Log("FTP: Feil nr. 500, kan ikke laste ned filen " + localFile +
             ". Sjekk at filen ikke er i bruk.");
         m_profile.error = kFtpDownloadFailed;
-        ::unlink(temporary.c_str());
+        file.Discard();
     }
     curl.Reset();
     if (view) view->SetConnected(false);
@@ -297,7 +269,7 @@ int FtpTransfer::HentFil(const std::string& localFile) {
     if (m_profile.error != kFtpOk) return m_profile.error;
     struct stat info {};
     if (::stat(temporary.c_str(), &info) != 0 || info.st_size == 0) {
-        ::unlink(temporary.c_str());
+        file.Discard();
         return m_profile.error;
     }
     if (::unlink(oldCopy.c_str()) == 0) Log("FTP: slettet midlertidig fil: " + oldCopy);
@@ -309,12 +281,12 @@ int FtpTransfer::HentFil(const std::string& localFile) {
         moved = !linked && ::rename(localFile.c_str(), oldCopy.c_str()) == 0;
         if (linked || moved) Log("FTP: endret navn på " + localFile + " til " + oldCopy);
     }
-    if (::rename(temporary.c_str(), localFile.c_str()) == 0) {
+    if (!file.Publish()) {
         Log("FTP: endret navn på " + temporary + " til " + localFile);
     } else {
         Log("FEIL: FTP: kan ikke endre navn på " + temporary + " til " + localFile);
         m_profile.error = kFtpDownloadFailed;
-        ::unlink(temporary.c_str());
+        file.Discard();
         // The local file goes back to its name.
         if (moved) ::rename(oldCopy.c_str(), localFile.c_str());
     }

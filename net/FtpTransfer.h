@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "base/LogSink.h"
+#include "base/LogHook.h"
 #include "net/ServerProfile.h"
 #include "settings/SettingsStore.h"
 
@@ -45,7 +45,7 @@ public:
 
 struct FtpContext {
     SettingsStore* settings = nullptr;  // required
-    LogSink log;                        // the "FTP: " lines
+    LogSink log = ProcessLogSink();     // the "FTP: " lines
     // Runs the profile dialog modally (caption, kind); empty: no dialog.
     std::function<void(const std::string& caption, const std::string& kind)> showServerSettings;
     FtpView* view = nullptr;

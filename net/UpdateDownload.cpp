@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "base/FileIO.h"
 #include "base/UniqueFd.h"
 
 namespace tavlesrv {
@@ -79,7 +80,7 @@ UpdateDownloader::~UpdateDownloader() = default;
 std::string UpdateDownloader::UpdateFolderUrl() const { return m_context.updateRootUrl + "64/"; }
 
 void UpdateDownloader::Log(const std::string& line) const {
-    if (m_context.log) m_context.log(line);
+    LogTo(m_context.log, line);
 }
 
 bool UpdateDownloader::EnsureView() {
@@ -173,16 +174,15 @@ bool UpdateDownloader::Transfer() {
 
     const std::string target = m_downloadFile;
     const std::string url = m_downloadUrl;
-    const std::string part = target + ".part";
+    SideFile part(target, target + ".part", SideFile::Taken::Replace);
     auto fail = [&](const std::string& message) {
-        ::unlink(part.c_str());
+        part.Discard();
         if (view) view->EndTransfer();
         Message(message);
         return false;
     };
 
-    UniqueFd file(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.valid()) return fail("Error downloading: " + url);
+    if (!part.Valid()) return fail("Error downloading: " + url);
     const TransferResult head = m_http.Head(url);
     if (!head.ok) return fail("Error downloading: " + url);
 
@@ -195,28 +195,20 @@ bool UpdateDownloader::Transfer() {
         }
         return view == nullptr || view->Progress(done);
     };
-    const TransferResult get = m_http.Get(url, file.get(), progress);
+    const TransferResult get = m_http.Get(url, part.Fd(), progress);
     if (!get.ok) return fail("Error downloading: " + url);
     if (view) view->TransferDone(get.bytes);
-    // The new copy keeps the mode of the file it replaces (a program stays runnable).
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(file.get(), old.st_mode & 07777);
-    // On disk before it takes the target's name, with the server's time, so a later check
+    // The new copy keeps the mode of the file it replaces (a program stays runnable), is on
+    // disk before it takes the target's name, and has the server's time, so a later check
     // finds the two equal.
-    if (::fdatasync(file.get()) != 0) return fail("Error downloading: " + url);
-    if (head.lastModified) {
-        const timespec times[2] = {{0, UTIME_OMIT}, {*head.lastModified, 0}};
-        ::futimens(file.get(), times);
-    }
-    if (::close(file.release()) != 0) return fail("Error downloading: " + url);
+    part.KeepTargetMode();
+    if (part.Complete(SideFile::Sync::Data, head.lastModified)) return fail("Error downloading: " + url);
     if (view) view->EndTransfer();
 
     // One rename replaces the old file: there is never a moment without either file.
-    if (::rename(part.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(part.c_str());
-        if (Exists(target) && error != EXDEV)
+    if (const std::error_code error = part.Publish()) {
+        part.Discard();
+        if (Exists(target) && error.value() != EXDEV)
             Message("Unable to delete old file (" + target + ")" + url);
         else
             Message("Unable to rename " + target + ".part --> " + target + url);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/LogSink.h"
+#include "base/LogHook.h"
 #include "base/ProcessLauncher.h"
 #include "net/Curl.h"
 #include "settings/SettingsStore.h"
@@ -77,7 +77,7 @@ struct UpdateContext {
     std::function<void()> terminate;
     // A message box where there is no download window.
     std::function<void(const std::string& text)> showMessage;
-    LogSink log;
+    LogSink log = ProcessLogSink();
 };
 
 // Program files compared with and fetched from the update folder, and the updater program.

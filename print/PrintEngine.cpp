@@ -1,6 +1,5 @@
 #include "print/PrintEngine.h"
 
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
@@ -12,14 +11,13 @@
 
 #include "base/LogHook.h"
 #include "print/FontMapping.h"
+#include "print/Printouts.h"
 
 namespace tavlesrv {
 
 namespace {
 
-const QString kSample = QStringLiteral("@My");
-
-int Trunc(double value) { return static_cast<int>(std::trunc(value)); }
+int Trunc(double value) { return TruncToInt(value); }
 
 // Halves go to the even neighbour.
 int RoundHalfEven(double value) {
@@ -76,6 +74,8 @@ void PrintEngine::UseTestPrintout() {
     m_procedure = [this] { TestPrintout(); };
 }
 
+void PrintEngine::TestPrintout() { PrintTestPrintout(*this); }
+
 void PrintEngine::SetCanvas(QPainter* painter, QPagedPaintDevice* device) {
     if (!painter) {
         SetIdleCanvas();
@@ -97,10 +97,8 @@ void PrintEngine::SetIdleCanvas() {
 void PrintEngine::Report(const std::string& message) {
     if (m_context.showMessage)
         m_context.showMessage(message);
-    else if (m_context.log)
-        m_context.log(message);
     else
-        LogLine(message);
+        LogTo(m_context.log, message);
 }
 
 std::string PrintEngine::Setting(const char* key) const { return m_context.settings.GetSetting(key); }
@@ -108,20 +106,13 @@ std::string PrintEngine::Setting(const char* key) const { return m_context.setti
 // ---------------------------------------------------------------- geometry
 
 void PrintEngine::ComputePrinterGeometry(int printableWidth, int printableHeight) {
-    m_pageWidth = 210;
-    m_extentWidth = printableWidth;
-    m_extentHeight = printableHeight;
-    m_scale = (m_landscape ? printableHeight : printableWidth) / 210.0;
-    ComputeMarginBox(printableWidth, printableHeight);
+    m_page.FitPrinter(printableWidth, printableHeight, m_landscape);
+    ComputeMarginBox();
 }
 
 void PrintEngine::ComputePdfGeometry(QSizeF pagePoints) {
-    m_pageWidth = Round(pagePoints.width() / 72.0 * 25.4);
-    m_pageHeight = Round(pagePoints.height() / 72.0 * 25.4);
-    m_extentWidth = Round(pagePoints.width() / 72.0 * 96.0);
-    m_extentHeight = Round(pagePoints.height() / 72.0 * 96.0);
-    m_scale = m_pageWidth > 0 ? static_cast<double>(m_extentWidth) / m_pageWidth : 0.0;
-    ComputeMarginBox(m_extentWidth, m_extentHeight);
+    m_page.FitPdf(pagePoints);
+    ComputeMarginBox();
 }
 
 void PrintEngine::SetPrinterPage(double physicalWidthDots, double dotsPerInch) {
@@ -129,44 +120,34 @@ void PrintEngine::SetPrinterPage(double physicalWidthDots, double dotsPerInch) {
     m_dotsPerInch = dotsPerInch;
 }
 
-void PrintEngine::ComputeMarginBox(int extentWidth, int extentHeight) {
+void PrintEngine::ComputeMarginBox() {
     SettingsStore& settings = m_context.settings;
-    const int left = settings.GetSettingInt("Skriver_VenstreMarg");
-    const int top = settings.GetSettingInt("Skriver_ToppMarg");
-    const int right = settings.GetSettingInt("Skriver_HoyreMarg");
-    const int bottom = settings.GetSettingInt("Skriver_BunnMarg");
-
-    const bool scaleOk = std::isfinite(m_scale) && m_scale > 0;
-    if (!scaleOk) m_scale = 96.0 / 25.4;  // keeps later arithmetic finite
-    m_x = left;
-    m_y = top;
-    m_leftPx = MmToDevice(m_x);
-    m_topPx = MmToDevice(m_y);
-    m_rightPx = extentWidth - MmToDevice(right) - 1;
-    m_bottomPx = extentHeight - MmToDevice(bottom) - 1;
-    m_centreX = Trunc(((m_rightPx - m_leftPx) / 2) / m_scale);
-    m_rightEdge = Trunc(m_rightPx / m_scale);
-    m_bottomEdge = Trunc(m_bottomPx / m_scale);
+    const PageMargins margins{settings.GetSettingInt("Skriver_VenstreMarg"),
+                              settings.GetSettingInt("Skriver_ToppMarg"),
+                              settings.GetSettingInt("Skriver_HoyreMarg"),
+                              settings.GetSettingInt("Skriver_BunnMarg")};
+    const bool ok = m_page.PlaceMargins(margins);
+    m_x = margins.left;
+    m_y = margins.top;
     m_pageNumber = 1;
     m_translation.LoadSettings();
     RecomputeLineHeight();
 
-    if (!scaleOk || m_rightPx <= m_leftPx || m_bottomPx <= m_topPx)
-        Report("Error calculating page size");
+    if (!ok) Report("Error calculating page size");
 }
 
 // ---------------------------------------------------------------- cursor and page
 
-int PrintEngine::MmToDevice(double mm) const { return Trunc(m_scale * mm); }
+int PrintEngine::MmToDevice(double mm) const { return m_page.MmToDevice(mm); }
 
-void PrintEngine::GotoX(int mm) { m_x = mm + Trunc(m_leftPx / m_scale); }
+void PrintEngine::GotoX(int mm) { m_x = mm + Trunc(m_page.leftPx / m_page.scale); }
 
-void PrintEngine::GotoY(int mm) { m_y = mm + Trunc(m_topPx / m_scale); }
+void PrintEngine::GotoY(int mm) { m_y = mm + Trunc(m_page.topPx / m_page.scale); }
 
 void PrintEngine::NewLine(double lines) { m_y = RoundHalfEven(m_y + lines * m_lineHeight); }
 
 bool PrintEngine::WouldPassBottom(double lines) const {
-    return MmToDevice(lines * m_lineHeight + m_y) >= m_bottomPx;
+    return MmToDevice(lines * m_lineHeight + m_y) >= m_page.bottomPx;
 }
 
 void PrintEngine::NewPage() {
@@ -195,7 +176,9 @@ const QFontMetrics& PrintEngine::Metrics() const {
     return *m_metrics;
 }
 
-void PrintEngine::RecomputeLineHeight() { m_lineHeight = Trunc(TextHeight(kSample) / m_scale) + 1; }
+int PrintEngine::SampleHeight() const { return TextHeight(QStringLiteral("@My")); }
+
+void PrintEngine::RecomputeLineHeight() { m_lineHeight = Trunc(SampleHeight() / m_page.scale) + 1; }
 
 void PrintEngine::SetFont(const QString& name, double points) {
     m_fontName = name;
@@ -217,7 +200,7 @@ void PrintEngine::SetBold(bool on) {
 void PrintEngine::SetFontColor(const QColor& colour) { m_fontColor = colour; }
 
 void PrintEngine::SetPenWidth(int n) {
-    m_penWidth = std::max(1, n * Trunc(m_scale / 3));
+    m_penWidth = std::max(1, n * Trunc(m_page.scale / 3));
     m_painter->setPen(QPen(m_penColor, m_penWidth));
 }
 
@@ -261,14 +244,14 @@ void PrintEngine::PrintAt(int dx, int dy, const QString& text) {
     const QString shown = m_translation.Translate(text);
     const int width = DrawTextAt(MmToDevice(m_x + dx), MmToDevice(m_y + dy), shown);
     RecomputeLineHeight();
-    m_widestText = std::max(m_widestText, Trunc(width / m_scale));
+    m_widestText = std::max(m_widestText, Trunc(width / m_page.scale));
 }
 
 void PrintEngine::PrintLeft(int indent, const QString& text) { PrintAt(indent + 1, 0, text); }
 
 void PrintEngine::PrintRight(int indent, const QString& text) {
     // Aligned by the untranslated text, so a translation never moves the right edge's column.
-    const int dx = Trunc((m_rightPx - TextWidth(text) - m_leftPx) / m_scale) - indent - 1;
+    const int dx = Trunc((m_page.rightPx - TextWidth(text) - m_page.leftPx) / m_page.scale) - indent - 1;
     PrintAt(dx, 0, text);
 }
 
@@ -292,7 +275,7 @@ void PrintEngine::PrintRotated(int angleTenths, int dx, int dy, const QString& t
     if (m_textObserver)
         m_textObserver(MmToDevice(m_x + dx), MmToDevice(m_y + dy), angleTenths, shown);
     RecomputeLineHeight();
-    m_widestText = std::max(m_widestText, Trunc(TextWidth(shown) / m_scale));
+    m_widestText = std::max(m_widestText, Trunc(TextWidth(shown) / m_page.scale));
 }
 
 PrintEngine::WrapBreak PrintEngine::FindWrapBreak(QStringView text, int available) const {
@@ -354,8 +337,9 @@ PrintEngine::WrapBreak PrintEngine::FindWrapBreak(QStringView text, int availabl
     return {std::min(stop + 1, n), overflow};
 }
 
-void PrintEngine::PrintWrapped(int indent, int width, int mode, const QString& text) {
-    const int available = width > 0 ? MmToDevice(width) : m_rightPx - MmToDevice(indent) - m_leftPx;
+void PrintEngine::PrintWrapped(int indent, int width, WrapMode mode, const QString& text) {
+    const int available =
+        width > 0 ? MmToDevice(width) : m_page.rightPx - MmToDevice(indent) - m_page.leftPx;
     qsizetype end = text.size();
     while (end > 0 && text[end - 1] == u' ') --end;
     const QStringView all = QStringView(text).left(end);
@@ -371,162 +355,15 @@ void PrintEngine::PrintWrapped(int indent, int width, int mode, const QString& t
             NewLine(1);
         }
         const QString trimmed = TrimBlank(line);
-        if (mode == 0 && trimmed.startsWith(QLatin1String("--"))) return;
-        if (mode == 0)
+        if (mode == WrapMode::Trimmed && trimmed.startsWith(QLatin1String("--"))) return;
+        if (mode == WrapMode::Trimmed)
             printed = trimmed;
-        else if (mode == 1)
+        else if (mode == WrapMode::AsIs)
             printed = line;
         PrintLeft(indent, printed);
         NewLine(1);
         at += line.size();
     }
-}
-
-void PrintEngine::PrintFooterNote(const QString& text) {
-    const QString shown = m_translation.Translate(text);
-    const QString fontName = QString::fromStdString(Setting("Skriver_Font"));
-    SetFont(fontName, 8);
-    SetFontColor(Qt::black);
-    // 5 mm in from the margin box's left edge, just above its bottom: the test printout's
-    // wheel of rotated texts, drawn later with white boxes, covers the centre.
-    DrawTextAt(m_leftPx + MmToDevice(5), m_bottomPx - TextHeight(kSample) - 10, shown);
-}
-
-QString PrintEngine::CompanyLine() const {
-    SettingsStore& s = m_context.settings;
-    std::string line;
-    if (s.GetSettingBool("PrintOwnerInfo")) {
-        const DateTime now = m_context.clock ? m_context.clock() : SystemNow();
-        line += "[" + FormatDateTime(now) + "  " + m_userTag.toStdString() + "]  ";
-    }
-    line += s.GetSetting("Firma_Navn") + " " + s.GetSetting("Firma_PostNr") + " " +
-            s.GetSetting("Firma_PostSted") + " " + "Phone" + ": " + s.GetSetting("Firma_Telefon");
-    const std::string fax = s.GetSetting("Firma_Telefax");
-    if (!fax.empty()) line += " Telefax: " + fax;
-    line += " Organization number: " + s.GetSetting("Firma_OrgNr") + "  Email: " +
-            s.GetSetting("Firma_Epost");
-    if (s.GetSettingInt("Skriver_BrevSidenummer") == 1)
-        line += "  - page " + std::to_string(m_pageNumber);
-    return QString::fromStdString(line);
-}
-
-void PrintEngine::PrintPageHeader(const QString& title, bool infoAtBottom) {
-    SettingsStore& s = m_context.settings;
-    m_jobName = title;
-    SetBold(false);
-    const QString companyLine = CompanyLine();
-    GotoX(0);
-    GotoY(0);
-    m_penWidth = 1;
-    m_painter->setPen(QPen(m_penColor, m_penWidth));
-
-    std::string headerFont = s.GetSetting("Skriver_HeaderFont");
-    if (headerFont.empty()) {
-        headerFont = "Verdana";
-        s.PutSetting("Skriver_HeaderFont", headerFont);
-    }
-    SetFont(QString::fromStdString(headerFont), 18);
-
-    const bool preprinted = s.GetSettingInt("Skriver_FortryktHeader") == 1;
-    if (preprinted) {
-        if (s.GetSettingInt("PrnLHJH") == 1)
-            PrintRight(0, title);
-        else
-            PrintLeft(0, title);
-        NewLine(1);
-        SetFont(QString::fromStdString(Setting("Skriver_Font")), 8);
-    } else {
-        bool logoDrawn = false;
-        if (m_deviceOutput && s.GetSettingBool("UseLogo") && m_context.logoFile) {
-            const QString logoPath = QString::fromStdString(m_context.logoFile());
-            QImage logo;
-            if (QFileInfo::exists(logoPath) && logo.load(logoPath, "JPG") && !logo.isNull()) {
-                const QPoint corner(MmToDevice(m_x + 1), MmToDevice(m_y));
-                if (m_pdfOutput)
-                    m_painter->drawImage(QRect(corner, QSize(MmToDevice(55), MmToDevice(15))), logo);
-                else
-                    m_painter->drawImage(corner, logo);
-                logoDrawn = true;
-            }
-        }
-        if (!logoDrawn) PrintLeft(0, QString::fromStdString(s.GetSetting("Firma_Navn")));
-        PrintRight(0, title);
-        NewLine(1);
-        const std::string bodyFont = Setting("Skriver_Font");
-        SetFont(QString::fromStdString(bodyFont.empty() ? "Verdana" : bodyFont), 8);
-        if (infoAtBottom) {
-            const QString shown = m_translation.Translate(companyLine);
-            SetFontSize(6);
-            DrawTextAt(MmToDevice(m_x), m_bottomPx + TextHeight(kSample) + 10, shown);
-            SetFontSize(8);
-        } else {
-            PrintLeft(0, companyLine);
-        }
-    }
-
-    SetFont(QStringLiteral("Verdana"), 5);
-    PrintRotated(900, 3 - m_x, Trunc(m_extentHeight / m_scale) / 2,
-                 QStringLiteral("Solbrekk - Kvernstad 11.80"));
-    SetFontSize(8);
-    NewLine(2);
-    if (preprinted) NewLine(s.GetSettingInt("Skriver_Logojustering"));
-}
-
-void PrintEngine::PrintTitleBlock(const QString& title) {
-    SettingsStore& s = m_context.settings;
-    DrawPageFrame();
-
-    GotoX(5);
-    GotoY(25);
-    const int rightEdge = m_rightEdge;
-    const int bottomEdge = m_bottomEdge;
-    m_rightEdge -= 5;
-    m_bottomEdge -= 5;
-    DrawGrid(4, 4, QColor(176, 255, 255));
-    m_rightEdge = rightEdge;
-    m_bottomEdge = bottomEdge;
-    GotoX(0);
-    GotoY(0);
-
-    SetPenWidth(2);
-    SetPenColor(Qt::black);
-    const int ruleY = m_topPx + MmToDevice(20);
-    m_painter->drawLine(m_leftPx, ruleY, m_rightPx, ruleY);
-
-    SetBrush(QBrush(QColor(0, 128, 0), Qt::SolidPattern));
-    const QPoint topLeft(MmToDevice(m_centreX + m_x + 1), m_topPx + MmToDevice(1));
-    const QPoint bottomRight(m_rightPx - MmToDevice(1), m_topPx + MmToDevice(19));
-    const double corner = MmToDevice(5) / 2.0;
-    m_painter->drawRoundedRect(QRect(topLeft, bottomRight - QPoint(1, 1)), corner, corner);
-
-    SetFont(QStringLiteral("Arial"), 20);
-    SetFontColor(Qt::white);
-    PrintAt(m_centreX + 4, 2, title);
-    SetBrush(QBrush(Qt::white, Qt::SolidPattern));
-    SetFontColor(Qt::black);
-    SetBold(false);
-
-    const std::string headerFont = s.GetSetting("Skriver_HeaderFont");
-    SetFont(QString::fromStdString(headerFont.empty() ? "Arial" : headerFont), 20);
-    PrintAt(4, 2, QString::fromStdString(s.GetSetting("Firma_Navn")));
-    SetFont(QStringLiteral("Arial"), 12);
-    PrintAt(4, 14,
-            QString::fromStdString(s.GetSetting("Firma_PostNr") + " " + s.GetSetting("Firma_PostSted")));
-
-    SetFont(QStringLiteral("Arial"), 6);
-    GotoX(60);
-    GotoY(3);
-    m_advanceAfterListLine = true;
-    m_widestText = 0;
-    for (const char* label : {"epost:", "telefon:", "telefax:", "mobiltlf.:", "org.nr.:"})
-        PrintListLine(QString::fromUtf8(label));
-    GotoX(m_widestText + 62);
-    GotoY(3);
-    for (const char* key : {"Firma_Epost", "Firma_Telefon", "Firma_Telefax", "Firma_Mobil", "Firma_OrgNr"})
-        PrintListLine(QString::fromStdString(s.GetSetting(key)));
-    GotoX(0);
-    GotoY(0);
-    SetPenWidth(1);
 }
 
 // ---------------------------------------------------------------- shapes
@@ -571,7 +408,7 @@ void PrintEngine::DrawArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4
 void PrintEngine::DrawPageFrame() {
     SetPenWidth(2);
     SetPenColor(Qt::black);
-    m_painter->drawRect(QRect(QPoint(m_leftPx, m_topPx), QPoint(m_rightPx - 1, m_bottomPx - 1)));
+    m_painter->drawRect(QRect(QPoint(m_page.leftPx, m_page.topPx), QPoint(m_page.rightPx - 1, m_page.bottomPx - 1)));
 }
 
 void PrintEngine::FillBox(int x1, int y1, int x2, int y2, int hatch) {
@@ -603,78 +440,15 @@ void PrintEngine::DrawGrid(int stepX, int stepY, const QColor& colour) {
     m_penWidth = 1;
     m_painter->setPen(QPen(colour, 1));
     if (stepX > 0) {
-        for (int x = m_x; x <= m_rightEdge; x += stepX)
-            m_painter->drawLine(MmToDevice(x), MmToDevice(m_y), MmToDevice(x), MmToDevice(m_bottomEdge));
+        for (int x = m_x; x <= m_page.rightEdge; x += stepX)
+            m_painter->drawLine(MmToDevice(x), MmToDevice(m_y), MmToDevice(x), MmToDevice(m_page.bottomEdge));
     }
     if (stepY > 0) {
-        for (int y = m_y; y <= m_bottomEdge; y += stepY)
-            m_painter->drawLine(MmToDevice(m_x), MmToDevice(y), MmToDevice(m_rightEdge), MmToDevice(y));
+        for (int y = m_y; y <= m_page.bottomEdge; y += stepY)
+            m_painter->drawLine(MmToDevice(m_x), MmToDevice(y), MmToDevice(m_page.rightEdge), MmToDevice(y));
     }
     m_penColor = previous;
     m_painter->setPen(QPen(m_penColor, m_penWidth));
-}
-
-// ---------------------------------------------------------------- the test printout
-
-void PrintEngine::TestPrintout() {
-    PrintTitleBlock(QStringLiteral("Test utskrift"));
-    SetPenWidth(1);
-    GotoX(10);
-    GotoY(40);
-    DrawLine(20, 0, 140, 0);
-    DrawLine(20, 100, 140, 0);
-    DrawArc(0, 0, 40, 100, 20, 0, 20, 100);
-    DrawEllipse(140, 0, 180, 100);
-    DrawEllipse(143, 5, 177, 95);
-    SetFont(QStringLiteral("Arial"), 10);
-    DrawArrow(113, 10, 2);
-    GotoX(10);
-    GotoY(170);
-    DrawLine(100, 0, 0, 30);
-    SetFont(QStringLiteral("Arial Black"), 12);
-    PrintAt(10, 0, QStringLiteral("TESTING"));
-    FillBox(21, 11, 29, 19, 7);
-    FillBox(21, 26, 29, 34, 7);
-    for (const char* text : {"Test 123", "Ny linje under", "Skal være på", "Samme vertikale linje"}) {
-        PrintRight(100, QString::fromUtf8(text));
-        NewLine(1);
-    }
-    SetFont(QStringLiteral("Arial"), 10);
-    PrintAt(38, 24, QStringLiteral("Testing 1234"));
-    PrintFooterNote(QStringLiteral("teikningskilde: TEST"));
-    SetFont(QStringLiteral("Courier New"), 10);
-    GotoX(0);
-    GotoY(0);
-    PrintAt(1, 21,
-            QStringLiteral("123456789012345678901234567890123456789012345678901234567890"
-                           "12345678901234567890123456789012"));
-    SetFont(QStringLiteral("Arial"), 22);
-    PrintAt(1, 31, QString::fromUtf8("Dette er en test 123 ÆØÅ xxxx Dette er en test 123 ÆØÅ"));
-    SetFont(QStringLiteral("Times New Roman"), 16);
-    PrintAt(1, 41,
-            QString::fromUtf8("Dette er en test 123 ÆØÅ xxxx Dette er en test 123 xxx ÆØÅ "
-                              "Dette er en test 123 ÆØÅ"));
-    SetFont(QStringLiteral("Arial"), 12);
-    for (int i = 1; i <= 36; ++i)
-        PrintRotated(i * 100, 100, 250,
-                     QStringLiteral("Rotert tekst, ") + QString::number(i * 10) + QStringLiteral(" grader"));
-
-    const QColor grey(128, 128, 128);
-    const std::pair<QColor, QColor> grids[] = {{QColor(192, 192, 192), grey},
-                                               {QColor(0, 255, 255), QColor(0, 0, 128)},
-                                               {grey, Qt::black}};
-    for (const auto& [fine, coarse] : grids) {
-        NewPage();
-        PrintPageHeader(QString(), true);
-        DrawGrid(1, 1, fine);
-        DrawGrid(10, 10, coarse);
-    }
-    NewPage();
-    PrintPageHeader(QString(), true);
-    DrawGrid(5, 5, Qt::black);
-    NewPage();
-    PrintPageHeader(QString(), true);
-    DrawGrid(0, 7, Qt::black);
 }
 
 }  // namespace tavlesrv

@@ -16,7 +16,8 @@
 #include <string>
 
 #include "base/Clock.h"
-#include "base/LogSink.h"
+#include "base/LogHook.h"
+#include "print/PageGeometry.h"
 #include "print/PrintTranslation.h"
 #include "settings/SettingsStore.h"
 
@@ -39,8 +40,15 @@ struct PrintContext {
     std::function<void(const std::string&)> showMessage;
     // The text-file layer's message for a language file that cannot be opened.
     TextFileFailureHandler fileFailure;
-    LogSink log;
+    LogSink log = ProcessLogSink();
     Clock clock = SystemClock();
+};
+
+// How PrintWrapped prints the lines it breaks the text into.
+enum class WrapMode {
+    Trimmed,  // blanks trimmed from both ends; a line starting with "--" ends the text
+    AsIs,     // as broken, blanks kept
+    Blank,    // an empty line in each line's place (the cursor moves, nothing shows)
 };
 
 // The print layout engine: drawing operations in whole millimetres on a cursor (X, Y),
@@ -83,8 +91,9 @@ public:
     void ComputePrinterGeometry(int printableWidth, int printableHeight);
     void ComputePdfGeometry(QSizeF pagePoints);
     // The PDF page extents (device units at 96 per inch) of the last PDF geometry.
-    int ExtentWidth() const { return m_extentWidth; }
-    int ExtentHeight() const { return m_extentHeight; }
+    int ExtentWidth() const { return m_page.extentWidth; }
+    int ExtentHeight() const { return m_page.extentHeight; }
+    const PageGeometry& Page() const { return m_page; }
     // The physical page of the printer (for PageWidthMm); set by the printer job.
     void SetPrinterPage(double physicalWidthDots, double dotsPerInch);
 
@@ -96,17 +105,17 @@ public:
     int WidestText() const { return m_widestText; }
     void SetWidestText(int mm) { m_widestText = mm; }
     int PageNumber() const { return m_pageNumber; }
-    double Scale() const { return m_scale; }
-    void SetScale(double scale) { m_scale = scale; }
-    int LeftPx() const { return m_leftPx; }
-    int TopPx() const { return m_topPx; }
-    int RightPx() const { return m_rightPx; }
-    int BottomPx() const { return m_bottomPx; }
-    int CentreX() const { return m_centreX; }
-    int RightEdge() const { return m_rightEdge; }
-    int BottomEdge() const { return m_bottomEdge; }
-    int PageWidth() const { return m_pageWidth; }
-    int PageHeight() const { return m_pageHeight; }
+    double Scale() const { return m_page.scale; }
+    void SetScale(double scale) { m_page.scale = scale; }
+    int LeftPx() const { return m_page.leftPx; }
+    int TopPx() const { return m_page.topPx; }
+    int RightPx() const { return m_page.rightPx; }
+    int BottomPx() const { return m_page.bottomPx; }
+    int CentreX() const { return m_page.centreX; }
+    int RightEdge() const { return m_page.rightEdge; }
+    int BottomEdge() const { return m_page.bottomEdge; }
+    int PageWidth() const { return m_page.pageWidth; }
+    int PageHeight() const { return m_page.pageHeight; }
 
     int MmToDevice(double mm) const;
     void GotoX(int mm);
@@ -131,13 +140,13 @@ public:
     int TextWidth(const QString& text) const;
     int TextHeight(const QString& text) const;
 
-    // --- text ---
+    // --- text (the page header, title block and footer note are in print/Printouts.cpp) ---
     void PrintAt(int dx, int dy, const QString& text);
     void PrintLeft(int indent, const QString& text);
     void PrintRight(int indent, const QString& text);
     void PrintListLine(const QString& text);
     void PrintRotated(int angleTenths, int dx, int dy, const QString& text);
-    void PrintWrapped(int indent, int width, int mode, const QString& text);
+    void PrintWrapped(int indent, int width, WrapMode mode, const QString& text);
     void PrintFooterNote(const QString& text);
     void PrintPageHeader(const QString& title, bool infoAtBottom);
     void PrintTitleBlock(const QString& title);
@@ -151,7 +160,7 @@ public:
     void DrawArrow(int dx, int dy, int size);
     void DrawGrid(int stepX, int stepY, const QColor& colour);
 
-    // The test printout: every kind of output on one page, then five grid pages.
+    // The test printout (print/Printouts.h).
     void TestPrintout();
 
     PrintTranslation& Translation() { return m_translation; }
@@ -172,7 +181,7 @@ public:
     WrapBreak FindWrapBreak(QStringView text, int available) const;
 
 private:
-    void ComputeMarginBox(int extentWidth, int extentHeight);
+    void ComputeMarginBox();
     void RecomputeLineHeight();
     void ApplyFont();
     // The current font measured on the current canvas (made anew when either changes).
@@ -180,6 +189,8 @@ private:
     // Returns the text's width in device units.
     int DrawTextAt(int x, int y, const QString& text);
     void Report(const std::string& message);
+    // The height of a line of the current font, in device units.
+    int SampleHeight() const;
     QString CompanyLine() const;
     std::string Setting(const char* key) const;
 
@@ -194,18 +205,7 @@ private:
     int m_lineHeight = 0;
     int m_widestText = 0;
     int m_pageNumber = 1;
-    double m_scale = 96.0 / 25.4;
-    int m_leftPx = 0;
-    int m_topPx = 0;
-    int m_rightPx = 0;
-    int m_bottomPx = 0;
-    int m_centreX = 0;
-    int m_rightEdge = 0;
-    int m_bottomEdge = 0;
-    int m_pageWidth = 210;
-    int m_pageHeight = 297;
-    int m_extentWidth = 794;
-    int m_extentHeight = 1123;
+    PageGeometry m_page;
     double m_physicalWidthDots = 0;
     double m_dotsPerInch = 0;
     bool m_landscape = false;

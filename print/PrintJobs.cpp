@@ -12,12 +12,14 @@
 #include <utility>
 
 #include "base/LogHook.h"
+#include "base/Version.h"
 
 namespace tavlesrv {
 
 namespace {
 
-const char* const kPdfCreator = "Kvernstad 11.80/64";
+// The PDF files' creator: the product and its version, 64-bit build.
+const std::string kPdfCreator = std::string("Kvernstad ") + kVersion + "/64";
 
 // Ends a job whatever way it leaves: the engine goes back to its idle surface.
 class JobEnd {
@@ -44,10 +46,7 @@ private:
 PrintJobs::PrintJobs(PrintJobContext context) : m_context(std::move(context)) {}
 
 void PrintJobs::Log(const std::string& line) const {
-    if (m_context.log)
-        m_context.log(line);
-    else
-        LogLine(line);
+    LogTo(m_context.log, line);
 }
 
 void PrintJobs::Message(const std::string& text) const {
@@ -166,7 +165,7 @@ void PrintJobs::PrintToPdf() {
             bool ok = true;
             {
                 QPdfWriter writer(&file);
-                writer.setCreator(QString::fromLatin1(kPdfCreator));
+                writer.setCreator(QString::fromStdString(kPdfCreator));
                 writer.setTitle(jobName);
                 writer.setResolution(96);
                 const bool laidOut =

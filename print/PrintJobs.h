@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "base/LogSink.h"
+#include "base/LogHook.h"
 #include "print/PrintEngine.h"
 #include "settings/SettingsStore.h"
 
@@ -15,7 +15,7 @@ namespace tavlesrv {
 struct PrintJobContext {
     SettingsStore& settings;
     PrintEngine& engine;
-    LogSink log;                                          // the "PRINT: " lines
+    LogSink log = ProcessLogSink();                       // the "PRINT: " lines
     std::function<void(const std::string&)> showMessage;  // centred message box
     // The platform's printer setup dialog on this printer; false when the user cancels.
     // Empty: no dialog can be shown, the job goes on as if confirmed.

@@ -28,10 +28,7 @@ QString PrintTranslation::Translate(const QString& text) {
         const std::string line = "FEIL: Finn ikkje språkfila [" + std::to_string(m_errorCount) +
                                  "] " + fileName +
                                  ", språkstøtte blir deaktivert for denne utskrifta.";
-        if (m_context.log)
-            m_context.log(line);
-        else
-            LogLine(line);
+        LogTo(m_context.log, line);
         if (m_errorCount > kMaxFailures) {
             if (m_context.showMessage)
                 m_context.showMessage("Disables language support due to too many errors.");

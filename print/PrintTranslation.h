@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "base/LogSink.h"
+#include "base/LogHook.h"
 #include "base/TextFile.h"
 #include "settings/SettingsStore.h"
 
@@ -13,7 +13,7 @@ namespace tavlesrv {
 // What printout translation needs from the program.
 struct TranslationContext {
     SettingsStore& settings;
-    LogSink log;                                          // the "FEIL:" line of a missing file
+    LogSink log = ProcessLogSink();                       // the "FEIL:" line of a missing file
     std::function<void(const std::string&)> showMessage;  // centred message box
     TextFileFailureHandler fileFailure;                   // the text-file layer's own message
 };

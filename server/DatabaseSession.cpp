@@ -1,5 +1,6 @@
 #include "server/DatabaseSession.h"
 
+#include "base/StringUtils.h"
 #include "settings/PasswordScrambler.h"
 #include "settings/SettingsSectionGuard.h"
 

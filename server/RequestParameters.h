@@ -37,9 +37,6 @@ void AppendParameters(ParameterList& list, std::string_view encoded, ParameterCh
 // "windows-1252", "cp1252" and their usual spellings, in any case; otherwise Utf8.
 ParameterCharset CharsetOf(std::string_view contentType);
 
-// Percent-encodes everything but letters, digits and "-._~".
-std::string UrlEncode(std::string_view text);
-
 // Percent-decodes a request path as AppendParameters does, except that "+" stays "+".
 std::string DecodePath(std::string_view rawPath);
 

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         engine.SetPrintProcedure([&] {
             engine.PrintPageHeader("Yting", true);
             engine.SetFont("Arial", 10);
-            engine.PrintWrapped(0, 0, 0, text);
+            engine.PrintWrapped(0, 0, WrapMode::Trimmed, text);
         });
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = CpuSeconds();
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
         engine.SetPrintProcedure([&] {
             engine.PrintPageHeader("Langtekst", true);
             engine.SetFont("Times New Roman", 12);
-            engine.PrintWrapped(0, 0, 0, text);
+            engine.PrintWrapped(0, 0, WrapMode::Trimmed, text);
         });
         jobs.PrintToPdf();
         status |= jobs.LastPdfFile().empty();

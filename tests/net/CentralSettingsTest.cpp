@@ -11,7 +11,7 @@
 #include "base/TextCodec.h"
 #include "base/UniqueFd.h"
 #include "settings/PasswordScrambler.h"
-#include "tests/net/CertificateMaker.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/settings/SettingsStoreFixture.h"
 
 namespace tavlesrv::test {
@@ -30,7 +30,7 @@ public:
         folder = "/tmp/net-central-" + std::to_string(::getpid());
         fs::remove_all(folder);
         fs::create_directories(folder + "/certs");
-        MakeCertificates(folder + "/certs");
+        WriteTestCertificates(folder + "/certs");
         port = FreePort();
         const std::string certs = folder + "/certs/";
         const std::string command =
@@ -377,6 +377,43 @@ TEST(SettingsFileLinesTest, SectionsKeysAndSkippedLines) {
     EXPECT_EQ(lines[4].category, "STANDARD");
     EXPECT_EQ(lines[4].key, "b");
     EXPECT_EQ(lines[4].value, "");
+}
+
+// Which rows an upload writes, planned without a server: a key met twice is compared with
+// what its first line left, a value too long for the column is cut on a character boundary.
+TEST(PlanParameterUploadTest, StepsAgainstTheStoredRows) {
+    using Action = tavlesrv::ParameterStep::Action;
+    const std::string longValue = std::string(254, 'x') + "\xe6\xf8";  // 256 characters in Windows-1252
+    const std::string file = "[A]\r\nsame=1\r\nchanged=2\r\nnew=3\r\nnew=3\r\nnew=4\r\n[B]\r\nlong=" +
+                             longValue + "\r\n";
+    const tavlesrv::StoredParameterValues stored{{{"A", "same"}, "1"}, {{"A", "changed"}, "1"}};
+    struct Expected {
+        Action action;
+        const char* category;
+        const char* key;
+        std::string value;
+        bool cut;
+    };
+    const Expected expected[] = {
+        {Action::Category, "A", "", "", false},
+        {Action::Keep, "A", "same", "1", false},
+        {Action::Update, "A", "changed", "2", false},
+        {Action::Insert, "A", "new", "3", false},
+        {Action::Keep, "A", "new", "3", false},
+        {Action::Update, "A", "new", "4", false},
+        {Action::Category, "B", "", "", false},
+        {Action::Insert, "B", "long", std::string(254, 'x') + "\xc3\xa6", true},
+    };
+    const auto steps = tavlesrv::PlanParameterUpload(file, stored);
+    ASSERT_EQ(steps.size(), std::size(expected));
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(steps[i].action, expected[i].action);
+        EXPECT_EQ(steps[i].category, expected[i].category);
+        EXPECT_EQ(steps[i].key, expected[i].key);
+        EXPECT_EQ(steps[i].value, expected[i].value);
+        EXPECT_EQ(steps[i].cut, expected[i].cut);
+    }
 }
 
 TEST_F(CentralSettingsTest, TheTestArgumentConnectsToLocalhost) {

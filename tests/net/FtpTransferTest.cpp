@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "settings/PasswordScrambler.h"
-#include "tests/net/CertificateMaker.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/ServerProcess.h"
 #include "tests/settings/SettingsStoreFixture.h"
@@ -45,7 +45,7 @@ protected:
     void StartServer(bool tls = false) {
         std::vector<std::string> command{"/usr/bin/python3", NetScript("ftp_server.py"), Root().string()};
         if (tls) {
-            MakeCertificates(dir.path().string());
+            WriteTestCertificates(dir.path().string());
             command.push_back(dir.folder() + "server.pem");
             command.push_back(dir.folder() + "server.key");
         }

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <memory>
 
-#include "tests/net/CertificateMaker.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/ServerProcess.h"
 #include "tests/settings/SettingsStoreFixture.h"
@@ -85,7 +85,7 @@ protected:
     // The same folder served over https too, with a CA of the test's own.
     void StartTls() {
         fs::create_directories(dir.path() / "certs");
-        MakeCertificates(dir.folder() + "certs");
+        WriteTestCertificates(dir.folder() + "certs");
         tlsServer = std::make_unique<ServerProcess>(std::vector<std::string>{
             "/usr/bin/python3", NetScript("http_server.py"), Web(), dir.folder() + "certs/server.pem",
             dir.folder() + "certs/server.key"});

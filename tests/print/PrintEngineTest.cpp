@@ -9,6 +9,7 @@
 
 using tavlesrv::EllipseParameterAngle;
 using tavlesrv::PrintEngine;
+using tavlesrv::WrapMode;
 using tavlesrv::test::PrintTestBench;
 
 namespace {
@@ -220,15 +221,15 @@ TEST(PrintEngineWrap, BreaksOnAMonospacedFont) {
 
 TEST(PrintEngineWrap, ModesTrimStopAndRepeat) {
     struct Case {
-        int mode;
+        WrapMode mode;
         QStringList lines;
     };
     const QString text = "aaaa bbbb cccc dddd --eeee ffff gggg   ";
     // 22 mm is 83 units: ten Courier characters.
     const Case cases[] = {
-        {0, {"aaaa bbbb", "cccc dddd"}},
-        {1, {"aaaa bbbb ", "cccc dddd ", "--eeee ", "ffff gggg"}},
-        {2, {"", "", "", ""}},
+        {WrapMode::Trimmed, {"aaaa bbbb", "cccc dddd"}},
+        {WrapMode::AsIs, {"aaaa bbbb ", "cccc dddd ", "--eeee ", "ffff gggg"}},
+        {WrapMode::Blank, {"", "", "", ""}},
     };
     for (const Case& c : cases) {
         PrintTestBench bench;
@@ -237,7 +238,7 @@ TEST(PrintEngineWrap, ModesTrimStopAndRepeat) {
         e.SetFont("Courier New", 10);
         e.SetXY(20, 30);
         e.PrintWrapped(0, 22, c.mode, text);
-        EXPECT_EQ(Texts(bench), c.lines) << "mode " << c.mode;
+        EXPECT_EQ(Texts(bench), c.lines) << "mode " << static_cast<int>(c.mode);
         for (std::size_t i = 0; i < bench.drawn.size(); ++i) {
             EXPECT_EQ(bench.drawn[i].x, e.MmToDevice(21));
             EXPECT_EQ(bench.drawn[i].y, e.MmToDevice(30 + 4 * static_cast<int>(i)));
@@ -252,7 +253,7 @@ TEST(PrintEngineWrap, LineFeedsEndLines) {
     PrintEngine& e = *bench.engine;
     e.ComputePdfGeometry(kA4Points);
     e.SetFont("Courier New", 10);
-    e.PrintWrapped(2, 0, 0, "first\n\nthird line here");
+    e.PrintWrapped(2, 0, WrapMode::Trimmed, "first\n\nthird line here");
     EXPECT_EQ(Texts(bench), (QStringList{"first", "third line here"}));
 }
 
@@ -265,7 +266,7 @@ TEST(PrintEngineWrap, PageBreakBringsTheStandardHeader) {
     e.SetJobName("Rapport");
     e.SetFont("Courier New", 10);  // 4 mm lines; the bottom is at 1085 units (287 mm)
     e.SetXY(10, 270);
-    e.PrintWrapped(0, 22, 0, "aaaa bbbb cccc dddd eeee ffff gggg hhhh");
+    e.PrintWrapped(0, 22, WrapMode::Trimmed, "aaaa bbbb cccc dddd eeee ffff gggg hhhh");
     // 270 and 274 fit (282 mm, 1066 units); before the third line 278 + 8 = 286 mm does
     // not pass either; the fourth (282 + 8 = 290 mm) starts a new page.
     EXPECT_EQ(e.PageNumber(), 2);
@@ -429,4 +430,50 @@ TEST(PrintEngineShapes, ArcEndsLieOnTheirRays) {
         EXPECT_GT(QPointF::dotProduct(ray, end), 0);
         EXPECT_NEAR(std::atan2(-ray.y(), ray.x()) * 180.0 / M_PI, c.ray, 0.01);
     }
+}
+
+// The page geometry alone, without an engine or a painter.
+TEST(PageGeometry, MarginBoxFromExtentScaleAndMargins) {
+    struct Case {
+        int extentWidth, extentHeight;
+        double scale;
+        tavlesrv::PageMargins margins;
+        bool ok;
+        int leftPx, rightPx, bottomPx, centreX;
+        double scaleAfter;
+    };
+    const Case cases[] = {
+        {794, 1123, 794 / 210.0, {10, 10, 10, 10}, true, 37, 756, 1085, 94, 794 / 210.0},
+        {794, 1123, 794 / 210.0, {150, 0, 100, 0}, false, 567, 415, 1122, -20, 794 / 210.0},
+        // A scale that is no number becomes 96 per inch, and the page is reported.
+        {794, 1123, 0.0, {0, 0, 0, 0}, false, 0, 793, 1122, 104, 96.0 / 25.4},
+    };
+    for (const Case& c : cases) {
+        tavlesrv::PageGeometry page;
+        page.extentWidth = c.extentWidth;
+        page.extentHeight = c.extentHeight;
+        page.scale = c.scale;
+        SCOPED_TRACE(testing::Message() << "left " << c.margins.left << " scale " << c.scale);
+        EXPECT_EQ(page.PlaceMargins(c.margins), c.ok);
+        EXPECT_EQ(page.leftPx, c.leftPx);
+        EXPECT_EQ(page.rightPx, c.rightPx);
+        EXPECT_EQ(page.bottomPx, c.bottomPx);
+        EXPECT_EQ(page.centreX, c.centreX);
+        EXPECT_DOUBLE_EQ(page.scale, c.scaleAfter);
+    }
+}
+
+TEST(PageGeometry, PdfAndPrinterPages) {
+    tavlesrv::PageGeometry pdf;
+    pdf.FitPdf(kA4Points);
+    EXPECT_EQ(pdf.pageWidth, 210);
+    EXPECT_EQ(pdf.pageHeight, 297);
+    EXPECT_EQ(pdf.extentWidth, 794);
+    EXPECT_EQ(pdf.extentHeight, 1123);
+    tavlesrv::PageGeometry printer;
+    printer.pageHeight = 123;
+    printer.FitPrinter(6814, 4760, true);
+    EXPECT_DOUBLE_EQ(printer.scale, 4760 / 210.0);
+    EXPECT_EQ(printer.pageWidth, 210);
+    EXPECT_EQ(printer.pageHeight, 123);  // left as it was
 }

@@ -195,7 +195,7 @@ TEST(PrintToPdf, LongWrappedTextBreaksOverPagesWithTheHeader) {
     bench.engine->SetPrintProcedure([&] {
         bench.engine->PrintPageHeader("Langtekst", true);
         bench.engine->SetFont("Arial", 10);
-        bench.engine->PrintWrapped(0, 0, 0, text);
+        bench.engine->PrintWrapped(0, 0, tavlesrv::WrapMode::Trimmed, text);
     });
     bench.jobs->PrintToPdf();
     const std::string file = bench.Pdf("Langtekst.PDF");

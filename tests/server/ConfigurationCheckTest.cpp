@@ -18,7 +18,7 @@
 #include "base/UniqueFd.h"
 #include "settings/StartupConfiguration.h"
 #include "tests/server/DatabaseFixture.h"
-#include "tests/server/TestCertificates.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/TempDir.h"
 
 namespace tavlesrv {

@@ -553,5 +553,44 @@ TEST_F(MySqlTest, CloseAndDestructionEndTheServersConnections) {
     EXPECT_EQ(WaitForServerConnections(baseline), baseline);
 }
 
+// Bound values reach the server as they are, whatever they hold, and come back so; a value
+// longer than the first fetch buffer comes back whole.
+TEST_F(MySqlTest, BoundValuesRoundTripWithoutEscaping) {
+    Run("CREATE TABLE bundne (id INT AUTO_INCREMENT PRIMARY KEY, namn VARCHAR(40) NULL, "
+        "data LONGBLOB)");
+    MySqlConnection connection = Connect();
+    const std::string blob = "\0'\"\\ ' OR '1'='1\r\n\xff"s + std::string(5000, 'x');
+    const std::vector<std::string> names = {"Blåbær", "O'Brien", "", "%_\\"};
+    for (const std::string& name : names)
+        EXPECT_EQ(connection.ExecuteBound("INSERT INTO bundne (namn, data) VALUES (?, ?)",
+                                          {name, blob}),
+                  1u);
+    Run("INSERT INTO bundne (namn, data) VALUES (NULL, NULL)");
+    EXPECT_EQ(connection.ExecuteBound("UPDATE bundne SET data=? WHERE namn=?", {"kort", "O'Brien"}),
+              1u);
+
+    const auto rows = connection.QueryBound(
+        "SELECT id, namn, data, LENGTH(data) AS n FROM bundne WHERE id >= ? ORDER BY id", {"1"});
+    ASSERT_EQ(rows.rows.size(), names.size() + 1);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(rows.Integer(i, "id"), static_cast<long long>(i + 1));
+        EXPECT_EQ(rows.Value(i, "NAMN"), names[i]);
+        const std::string expected = names[i] == "O'Brien" ? "kort" : blob;
+        EXPECT_EQ(rows.Value(i, "data"), expected);
+        EXPECT_EQ(rows.Integer(i, "n"), static_cast<long long>(expected.size()));
+    }
+    EXPECT_EQ(rows.Value(names.size(), "namn"), "");
+    EXPECT_EQ(rows.Integer(names.size(), "n", -1), -1);  // NULL
+    EXPECT_THROW(rows.Value(0, "finst_ikkje"), MySqlError);
+    EXPECT_TRUE(connection.QueryBound("SELECT id FROM bundne WHERE namn=?", {"ingen"}).rows.empty());
+    // A placeholder without its value, and a statement the server refuses, are clear errors
+    // that leave the connection usable.
+    EXPECT_THROW(connection.ExecuteBound("UPDATE bundne SET namn=? WHERE id=?", {"a"}), MySqlError);
+    EXPECT_THROW(connection.QueryBound("SELECT * FROM finst_ikkje WHERE id=?", {"1"}), MySqlError);
+    EXPECT_TRUE(connection.Connected());
+    EXPECT_EQ(connection.QueryBound("SELECT ? AS svar", {"42"}).Integer(0, "svar"), 42);
+}
+
 }  // namespace
 }  // namespace tavlesrv::test

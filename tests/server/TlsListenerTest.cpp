@@ -24,7 +24,7 @@
 #include "server/Listener.h"
 #include "server/ListenerActivation.h"
 #include "tests/server/HttpTestClient.h"
-#include "tests/server/TestCertificates.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/settings/SettingsStoreFixture.h"
 #include "tests/support/TempDir.h"
 

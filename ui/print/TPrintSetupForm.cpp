@@ -53,14 +53,15 @@ TPrintSetupForm::TPrintSetupForm(const DialogContext& context, Options options, 
     m_printers->setObjectName("Skriver");
     printerColumn->addWidget(m_printers);
     printerColumn->addSpacing(8);
-    auto* standard = Check("StandardSkriver", "Use default printer");
-    printerColumn->addWidget(standard);
+    m_standardPrinter = Check("StandardSkriver", "Use default printer");
+    printerColumn->addWidget(m_standardPrinter);
     auto* landscape = Check("Orientering", "Landscape");
     printerColumn->addWidget(landscape);
     auto* direct = Check("VisSkriver", "Direct print");
     direct->setToolTip("Bruker ikke skriver-dialogboks");
     printerColumn->addWidget(direct);
-    printerColumn->addWidget(Check("BrevSidenummer", "Print page numbers"));
+    auto* pageNumbers = Check("BrevSidenummer", "Print page numbers");
+    printerColumn->addWidget(pageNumbers);
     auto* envelope = Check("konvolutt", "Load envelope lengthwise");
     envelope->setVisible(false);
     printerColumn->addWidget(envelope);
@@ -79,16 +80,24 @@ TPrintSetupForm::TPrintSetupForm(const DialogContext& context, Options options, 
     auto* margins = new QGroupBox("Margins [mm]:");
     margins->setObjectName("MarginGroup");
     auto* marginGrid = new QGridLayout(margins);
-    const std::pair<const char*, const char*> marginFields[] = {
+    struct MarginField {
+        const char* name;
+        const char* caption;
+        QLineEdit* edit = nullptr;
+    };
+    MarginField marginFields[] = {
         {"topp", "Top:"}, {"bunn", "Bottom"}, {"venstre", "Left:"}, {"hoyre", "Right:"}};
     int row = 0;
-    for (const auto& [name, caption] : marginFields) {
-        marginGrid->addWidget(new QLabel(caption), row, 0);
-        marginGrid->addWidget(Edit(name), row, 1);
+    for (MarginField& field : marginFields) {
+        field.edit = Edit(field.name);
+        marginGrid->addWidget(new QLabel(field.caption), row, 0);
+        marginGrid->addWidget(field.edit, row, 1);
         ++row;
     }
+    const auto& [top, bottom, left, right] = marginFields;
     marginGrid->addWidget(new QLabel("logojustering:"), row, 0);
-    marginGrid->addWidget(Edit("LogoJust"), row, 1);
+    auto* logoLines = Edit("LogoJust");
+    marginGrid->addWidget(logoLines, row, 1);
     auto* giro = Edit("Giro");
     giro->setVisible(false);
     marginGrid->addWidget(giro, row + 1, 1);
@@ -96,8 +105,10 @@ TPrintSetupForm::TPrintSetupForm(const DialogContext& context, Options options, 
 
     // Letterhead, fonts, logo.
     auto* head = new QVBoxLayout;
-    head->addWidget(Check("FortryktBrev", "Use preprinted letterhead"));
-    head->addWidget(Check("LHJH", "Right-align header"));
+    auto* preprinted = Check("FortryktBrev", "Use preprinted letterhead");
+    head->addWidget(preprinted);
+    auto* rightHeader = Check("LHJH", "Right-align header");
+    head->addWidget(rightHeader);
     head->addWidget(new QLabel("(on preprinted letterhead)"));
     auto* fontRow = new QHBoxLayout;
     fontRow->addWidget(new QLabel("Font header:"));
@@ -114,8 +125,8 @@ TPrintSetupForm::TPrintSetupForm(const DialogContext& context, Options options, 
     fontButton->setMaximumWidth(32);
     fontRow->addWidget(fontButton);
     head->addLayout(fontRow);
-    auto* logo = Check("Logo", "Use logo in print");
-    head->addWidget(logo);
+    m_logo = Check("Logo", "Use logo in print");
+    head->addWidget(m_logo);
     m_logoError = new QLabel("Can not find logo.jpg");
     m_logoError->setObjectName("LogoError");
     m_logoError->setStyleSheet("color: #800000; font-weight: bold;");
@@ -123,12 +134,15 @@ TPrintSetupForm::TPrintSetupForm(const DialogContext& context, Options options, 
     head->addWidget(m_logoError);
     auto* logoRow = new QHBoxLayout;
     logoRow->addWidget(new QLabel("Logo Adjustment:"));
-    logoRow->addWidget(Edit("LogoAdjust"));
+    auto* logoAdjust = Edit("LogoAdjust");
+    logoRow->addWidget(logoAdjust);
     logoRow->addWidget(new QLabel("lines"));
     head->addLayout(logoRow);
-    head->addWidget(Check("PrintOwner", "Print information in footer"));
+    auto* owner = Check("PrintOwner", "Print information in footer");
+    head->addWidget(owner);
     head->addWidget(new QLabel("Initials, date and time at the bottom of the page"));
-    head->addWidget(Check("PrintColorLines", "Write color lines in colors"));
+    auto* colorLines = Check("PrintColorLines", "Write color lines in colors");
+    head->addWidget(colorLines);
     auto* grayRow = new QHBoxLayout;
     grayRow->addWidget(new QLabel("Grayscale:"));
     m_grayColorBox = new QComboBox;
@@ -141,9 +155,11 @@ TPrintSetupForm::TPrintSetupForm(const DialogContext& context, Options options, 
     // Language and PDF.
     auto* language = new QGridLayout;
     language->addWidget(new QLabel("Print language:"), 0, 0);
-    language->addWidget(Check("UseLang", "Use translation"), 0, 1, 1, 2);
+    auto* useLanguage = Check("UseLang", "Use translation");
+    language->addWidget(useLanguage, 0, 1, 1, 2);
     language->addWidget(new QLabel("Language:"), 1, 0);
-    language->addWidget(Edit("LangExt"), 1, 1);
+    m_languageCode = Edit("LangExt");
+    language->addWidget(m_languageCode, 1, 1);
     auto* speed = new QToolButton;
     speed->setObjectName("SpeedButton1");
     speed->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
@@ -151,7 +167,8 @@ TPrintSetupForm::TPrintSetupForm(const DialogContext& context, Options options, 
     auto* download = new QPushButton("Download");
     download->setObjectName("Button1");
     language->addWidget(download, 1, 3);
-    language->addWidget(Check("UsesPDF", "Preview in PDF-format"), 2, 0, 1, 3);
+    auto* pdfPreview = Check("UsesPDF", "Preview in PDF-format");
+    language->addWidget(pdfPreview, 2, 0, 1, 3);
     auto* testPrint = new QPushButton("Test Print");
     testPrint->setObjectName("Button2");
     language->addWidget(testPrint, 2, 3);
@@ -160,11 +177,38 @@ TPrintSetupForm::TPrintSetupForm(const DialogContext& context, Options options, 
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 2);
 
-    connect(standard, &QCheckBox::clicked, this, [this](bool on) {
+    using Kind = Binding::Kind;
+    m_bindings = {
+        {"Skriver_Index", Kind::PrinterIndex},
+        {"RotatedView", Kind::Flag, landscape},
+        {"Skriver_VisDialog", Kind::OneZero, direct},
+        {"Skriver_FortryktHeader", Kind::OneZero, preprinted},
+        {"Skriver_ToppMarg", Kind::Number, nullptr, top.edit, nullptr, 25},
+        {"Skriver_BunnMarg", Kind::Number, nullptr, bottom.edit, nullptr, 25},
+        {"Skriver_VenstreMarg", Kind::Number, nullptr, left.edit, nullptr, 25},
+        {"Skriver_HoyreMarg", Kind::Number, nullptr, right.edit, nullptr, 25},
+        {"Girojustering", Kind::Number, nullptr, giro, nullptr, -4},
+        {"Skriver_BrevSidenummer", Kind::OneZero, pageNumbers},
+        {"Skriver_Konvolutt", Kind::OneZero, envelope},
+        {"Skriver_Logojustering", Kind::Text, nullptr, logoLines},
+        {"PrnLHJH", Kind::OneZero, rightHeader},
+        {"Skriver_HeaderFont", Kind::ComboText, nullptr, nullptr, m_fontHeader},
+        {"UseTranselate", Kind::Flag, useLanguage},
+        {"TranselateLang", Kind::Text, nullptr, m_languageCode, nullptr, 0, "uk"},
+        {"DefaultPrinterName", Kind::PrinterName},
+        {"UseLogo", Kind::Flag, m_logo},
+        {"PrintOwnerInfo", Kind::Flag, owner},
+        {"PrintColorLines", Kind::Flag, colorLines},
+        {"GrayColorFill", Kind::ComboIndex, nullptr, nullptr, m_grayColorBox},
+        {"Skriver_Logojustering", Kind::NumberAsText, nullptr, logoAdjust, nullptr, 0},
+        {"UsePDFpreview", Kind::Flag, pdfPreview},
+    };
+
+    connect(m_standardPrinter, &QCheckBox::clicked, this, [this](bool on) {
         if (on) m_printers->setCurrentIndex(-1);
     });
     connect(m_printers, &QComboBox::currentIndexChanged, this,
-            [standard](int index) { standard->setChecked(index < 0); });
+            [this](int index) { m_standardPrinter->setChecked(index < 0); });
     connect(landscape, &QCheckBox::clicked, this, [this](bool on) {
         if (PrintForm()) PrintForm()->Engine().SetLandscape(on);
     });
@@ -174,7 +218,7 @@ TPrintSetupForm::TPrintSetupForm(const DialogContext& context, Options options, 
     connect(fontButton, &QPushButton::clicked, this, [this] { FontButtonClick(); });
     connect(devices, &QPushButton::clicked, this, [this] { DevicesAndPrintersClick(); });
     connect(items, &QToolButton::clicked, this, [this] { DevicesAndPrintersClick(); });
-    connect(logo, &QCheckBox::clicked, this, [this] { LogoClick(); });
+    connect(m_logo, &QCheckBox::clicked, this, [this] { LogoClick(); });
 }
 
 TPrintSetupForm::~TPrintSetupForm() = default;
@@ -201,10 +245,7 @@ bool TPrintSetupForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TPrintSetupForm::Log(const std::string& line) const {
-    if (m_options.log)
-        m_options.log(line);
-    else
-        LogLine(line);
+    LogTo(m_options.log, line);
 }
 
 void TPrintSetupForm::ShowModal() { RunModal(); }
@@ -216,13 +257,32 @@ void TPrintSetupForm::showEvent(QShowEvent* event) {
 
 void TPrintSetupForm::FormShow() {
     SettingsStore& s = m_context.settings;
-    auto check = [this](const char* name, bool on) { findChild<QCheckBox*>(name)->setChecked(on); };
-    auto text = [this](const char* name, const std::string& value) {
-        findChild<QLineEdit*>(name)->setText(QString::fromStdString(value));
-    };
-    const QString printerName = QString::fromStdString(s.GetSetting("DefaultPrinterName"));
-    check("Orientering", s.GetSettingBool("RotatedView"));
-    check("VisSkriver", s.GetSettingInt("Skriver_VisDialog") == 1);
+    using Kind = Binding::Kind;
+    for (const Binding& b : m_bindings) {
+        switch (b.kind) {
+            case Kind::Flag: b.check->setChecked(s.GetSettingBool(b.key)); break;
+            case Kind::OneZero: b.check->setChecked(s.GetSettingInt(b.key) == 1); break;
+            case Kind::Number:
+                b.edit->setText(QString::number(s.GetSettingInt(b.key)));
+                break;
+            case Kind::NumberAsText:
+            case Kind::Text: {
+                const std::string value = s.GetSetting(b.key);
+                b.edit->setText(QString::fromStdString(value.empty() ? b.emptyShown : value));
+                break;
+            }
+            case Kind::ComboText:
+                b.combo->setCurrentText(QString::fromStdString(s.GetSetting(b.key)));
+                break;
+            case Kind::ComboIndex: {
+                const int index = s.GetSettingInt(b.key);
+                b.combo->setCurrentIndex(index >= 0 && index < b.combo->count() ? index : -1);
+                break;
+            }
+            case Kind::PrinterIndex:
+            case Kind::PrinterName: break;  // below: the list is filled first
+        }
+    }
 
     m_printers->blockSignals(true);
     m_printers->clear();
@@ -231,73 +291,44 @@ void TPrintSetupForm::FormShow() {
     const int index = s.GetSettingInt("Skriver_Index");
     m_printers->setCurrentIndex(index >= 0 && index < m_printers->count() ? index : -1);
     m_printers->blockSignals(false);
-    check("StandardSkriver", m_printers->currentIndex() < 0);
+    m_standardPrinter->setChecked(m_printers->currentIndex() < 0);
+    const QString printerName = QString::fromStdString(s.GetSetting("DefaultPrinterName"));
     if (!printerName.isEmpty()) {
         const int found =
             m_printers->findText(printerName, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (found >= 0) m_printers->setCurrentIndex(found);
     }
 
-    check("FortryktBrev", s.GetSettingInt("Skriver_FortryktHeader") == 1);
-    text("topp", std::to_string(s.GetSettingInt("Skriver_ToppMarg")));
-    text("bunn", std::to_string(s.GetSettingInt("Skriver_BunnMarg")));
-    text("venstre", std::to_string(s.GetSettingInt("Skriver_VenstreMarg")));
-    text("hoyre", std::to_string(s.GetSettingInt("Skriver_HoyreMarg")));
-    text("Giro", std::to_string(s.GetSettingInt("Girojustering")));
-    check("BrevSidenummer", s.GetSettingInt("Skriver_BrevSidenummer") == 1);
-    check("konvolutt", s.GetSettingInt("Skriver_Konvolutt") == 1);
-    text("LogoJust", s.GetSetting("Skriver_Logojustering"));
-    check("LHJH", s.GetSettingInt("PrnLHJH") == 1);
-    m_fontHeader->setCurrentText(QString::fromStdString(s.GetSetting("Skriver_HeaderFont")));
-    check("UseLang", s.GetSettingBool("UseTranselate"));
-    const std::string language = s.GetSetting("TranselateLang");
-    text("LangExt", language.empty() ? "uk" : language);
-    check("Logo", s.GetSettingBool("UseLogo"));
-    check("PrintOwner", s.GetSettingBool("PrintOwnerInfo"));
-    const QString code = findChild<QLineEdit*>("LangExt")->text();
+    const QString code = m_languageCode->text();
     if (!code.isEmpty() && PrintForm())
         PrintForm()->Engine().Translation().SetLanguage(code.toStdString());
-    check("PrintColorLines", s.GetSettingBool("PrintColorLines"));
-    const int gray = s.GetSettingInt("GrayColorFill");
-    m_grayColorBox->setCurrentIndex(gray >= 0 && gray < m_grayColorBox->count() ? gray : -1);
-    text("LogoAdjust", s.GetSetting("Skriver_Logojustering"));
-    check("UsesPDF", s.GetSettingBool("UsePDFpreview"));
 }
 
 void TPrintSetupForm::FormClose() {
     TDialogForm::FormClose();
     SettingsStore& s = m_context.settings;
-    auto checked = [this](const char* name) { return findChild<QCheckBox*>(name)->isChecked(); };
-    auto edit = [this](const char* name) { return findChild<QLineEdit*>(name); };
-    const int index = m_printers->currentIndex();
-    s.PutSettingInt("Skriver_Index", index);
-    s.PutSettingBool("RotatedView", checked("Orientering"));
-    s.PutSettingInt("Skriver_VisDialog", checked("VisSkriver") ? 1 : 0);
-    s.PutSettingInt("Skriver_FortryktHeader", checked("FortryktBrev") ? 1 : 0);
-    s.PutSettingInt("Skriver_ToppMarg", WholeNumber(edit("topp"), 25));
-    s.PutSettingInt("Skriver_BunnMarg", WholeNumber(edit("bunn"), 25));
-    s.PutSettingInt("Skriver_VenstreMarg", WholeNumber(edit("venstre"), 25));
-    s.PutSettingInt("Skriver_HoyreMarg", WholeNumber(edit("hoyre"), 25));
-    s.PutSettingInt("Girojustering", WholeNumber(edit("Giro"), -4));
-    s.PutSettingInt("Skriver_BrevSidenummer", checked("BrevSidenummer") ? 1 : 0);
-    s.PutSettingInt("Skriver_Konvolutt", checked("konvolutt") ? 1 : 0);
-    s.PutSetting("Skriver_Logojustering", edit("LogoJust")->text().toStdString());
-    s.PutSettingInt("PrnLHJH", checked("LHJH") ? 1 : 0);
-    s.PutSetting("Skriver_HeaderFont", m_fontHeader->currentText().toStdString());
-    s.PutSettingBool("UseTranselate", checked("UseLang"));
-    s.PutSetting("TranselateLang", edit("LangExt")->text().toStdString());
-    s.PutSetting("DefaultPrinterName", index >= 0 ? m_printers->itemText(index).toStdString() : "");
-    s.PutSettingBool("UseLogo", checked("Logo"));
-    s.PutSettingBool("PrintOwnerInfo", checked("PrintOwner"));
-    s.PutSettingBool("PrintColorLines", checked("PrintColorLines"));
-    s.PutSettingInt("GrayColorFill", m_grayColorBox->currentIndex());
-    s.PutSettingInt("Skriver_Logojustering", WholeNumber(edit("LogoAdjust"), 0));
-    s.PutSettingBool("UsePDFpreview", checked("UsesPDF"));
+    using Kind = Binding::Kind;
+    const int printer = m_printers->currentIndex();
+    for (const Binding& b : m_bindings) {
+        switch (b.kind) {
+            case Kind::Flag: s.PutSettingBool(b.key, b.check->isChecked()); break;
+            case Kind::OneZero: s.PutSettingInt(b.key, b.check->isChecked() ? 1 : 0); break;
+            case Kind::Number:
+            case Kind::NumberAsText: s.PutSettingInt(b.key, WholeNumber(b.edit, b.fallback)); break;
+            case Kind::Text: s.PutSetting(b.key, b.edit->text().toStdString()); break;
+            case Kind::ComboText: s.PutSetting(b.key, b.combo->currentText().toStdString()); break;
+            case Kind::ComboIndex: s.PutSettingInt(b.key, b.combo->currentIndex()); break;
+            case Kind::PrinterIndex: s.PutSettingInt(b.key, printer); break;
+            case Kind::PrinterName:
+                s.PutSetting(b.key, printer >= 0 ? m_printers->itemText(printer).toStdString() : "");
+                break;
+        }
+    }
     // PDF files open in the desktop's own viewer here; there is no viewer program to fetch.
 }
 
 void TPrintSetupForm::DownloadClick() {
-    const std::string code = findChild<QLineEdit*>("LangExt")->text().toStdString();
+    const std::string code = m_languageCode->text().toStdString();
     if (!PrintForm()) return;
     PrintTranslation& translation = PrintForm()->Engine().Translation();
     translation.SetLanguage(code);
@@ -324,7 +355,7 @@ void TPrintSetupForm::TestPrintClick() {
 void TPrintSetupForm::SpeedButton1Click() {
     if (!PrintForm()) return;
     PrintTranslation& translation = PrintForm()->Engine().Translation();
-    translation.SetLanguage(findChild<QLineEdit*>("LangExt")->text().toStdString());
+    translation.SetLanguage(m_languageCode->text().toStdString());
     std::error_code error;
     if (!std::filesystem::exists(translation.LanguageFileName(), error)) DownloadClick();
     const std::string file = translation.LanguageFileName();
@@ -363,7 +394,7 @@ void TPrintSetupForm::LogoClick() {
     const std::string file = m_options.logoFile ? m_options.logoFile() : std::string("logo.jpg");
     m_logoError->setText(QString::fromStdString("Finn ikkje " + file));
     std::error_code error;
-    m_logoError->setVisible(findChild<QCheckBox*>("Logo")->isChecked() &&
+    m_logoError->setVisible(m_logo->isChecked() &&
                             !std::filesystem::exists(file, error));
 }
 

@@ -4,8 +4,9 @@
 #include <QStringList>
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "base/LogSink.h"
+#include "base/LogHook.h"
 #include "ui/frame/TDialogForm.h"
 
 class QCheckBox;
@@ -42,7 +43,7 @@ public:
         std::function<void()> openPrinterSettings;  // null: system-config-printer or CUPS page
         std::function<QString(const QString& current)> chooseFont;  // null: QFontDialog; "" kept
         std::function<std::string()> logoFile;  // the folder registry's logo.jpg
-        LogSink log;                            // null: the process log
+        LogSink log = ProcessLogSink();
     };
 
     TPrintSetupForm(const DialogContext& context, Options options, QWidget* parent = nullptr);
@@ -71,11 +72,38 @@ private:
     QCheckBox* Check(const char* name, const QString& caption);
     QLineEdit* Edit(const char* name);
 
+    // One setting bound to one control: how it is shown and stored.
+    struct Binding {
+        enum class Kind {
+            Flag,          // check box, a true/false setting
+            OneZero,       // check box, the setting 1 or 0
+            Number,        // edit, a whole number (the fallback when the text is not one)
+            NumberAsText,  // edit showing the setting's text, stored as a whole number
+            Text,          // edit, the setting's text (the empty text shown as emptyShown)
+            ComboText,     // editable combo box, its text
+            ComboIndex,    // combo box, its index (-1 when out of range)
+            PrinterIndex,  // the printer list's index
+            PrinterName,   // the printer list's chosen name ("" when none)
+        };
+        const char* key;
+        Kind kind;
+        QCheckBox* check = nullptr;
+        QLineEdit* edit = nullptr;
+        QComboBox* combo = nullptr;
+        int fallback = 0;
+        const char* emptyShown = "";
+    };
+
     Options m_options;
     QComboBox* m_printers = nullptr;
+    QCheckBox* m_standardPrinter = nullptr;
     QComboBox* m_fontHeader = nullptr;
     QComboBox* m_grayColorBox = nullptr;
+    QLineEdit* m_languageCode = nullptr;
+    QCheckBox* m_logo = nullptr;
     QLabel* m_logoError = nullptr;
+    // Every bound setting, in the order FormClose stores them.
+    std::vector<Binding> m_bindings;
 };
 
 // Creates the dialog, shows it modally and frees it.

@@ -610,7 +610,7 @@ void TEditorForm::Print() {
     engine.SetPrintProcedure([&engine, title, text] {
         engine.PrintPageHeader(title, true);
         engine.SetFont(QStringLiteral("Courier New"), 10);
-        engine.PrintWrapped(0, 0, 1, text);
+        engine.PrintWrapped(0, 0, WrapMode::AsIs, text);
     });
     printForm->PrintJob();
 }

@@ -6,9 +6,11 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "server/OpenSslHandles.h"
 
@@ -75,6 +77,28 @@ inline std::string Pem(EVP_PKEY* key) {
     std::string text(data, static_cast<std::size_t>(size));
     BIO_free(bio);
     return text;
+}
+
+// A CA of the test's own and two certificates it signed for 127.0.0.1 and localhost, written
+// into folder: ca.pem, server.pem and server.key, client.pem and client.key.
+inline void WriteTestCertificates(const std::string& folder) {
+    const Key caKey(EVP_EC_gen("P-256"));
+    const Key serverKey(EVP_EC_gen("P-256"));
+    const Key clientKey(EVP_EC_gen("P-256"));
+    if (!caKey || !serverKey || !clientKey) throw std::runtime_error("no key made");
+    const Cert ca = MakeCertificate(caKey.get(), "Test CA", nullptr, nullptr, true, 1);
+    const Cert server = MakeCertificate(serverKey.get(), "server", ca.get(), caKey.get(), false, 2);
+    const Cert client = MakeCertificate(clientKey.get(), "client", ca.get(), caKey.get(), false, 3);
+    const std::pair<const char*, std::string> files[] = {
+        {"ca.pem", Pem(ca.get())},           {"server.pem", Pem(server.get())},
+        {"server.key", Pem(serverKey.get())}, {"client.pem", Pem(client.get())},
+        {"client.key", Pem(clientKey.get())},
+    };
+    for (const auto& [name, text] : files) {
+        std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) throw std::runtime_error("cannot write " + folder + "/" + name);
+    }
 }
 
 }  // namespace tavlesrv::test
