@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "base/Environment.h"
 #include "print/PrintEngine.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/PrivateSettingsStore.h"
 #include "tests/support/TempDir.h"
 
 namespace tavlesrv::test {
@@ -27,19 +27,6 @@ struct DrawnText {
 class PrintTestBench {
 public:
     PrintTestBench() {
-        environment = std::make_unique<Environment>(
-            [this](const std::string& name) -> std::optional<std::string> {
-                if (name == "APPDATA") return dir.folder() + "appdata";
-                if (name == "USERPROFILE") return dir.folder() + "home";
-                return std::nullopt;
-            });
-        SettingsContext context;
-        context.environment = environment.get();
-        context.clock = [] { return DateTime{2026, 4, 6, 9, 5, 7}; };
-        context.programPath = "/opt/tavlesrv/tavlesrv";
-        store = std::make_unique<SettingsStore>(std::move(context));
-        WriteFileBytes(dir.path() / "solbrekk.ini", "[STANDARD]\r\n");
-        store->OpenSettings(dir.folder() + "solbrekk.ini");
         engine = std::make_unique<PrintEngine>(Context());
         engine->SetTextObserver([this](int x, int y, int angle, const QString& text) {
             drawn.push_back({x, y, angle, text});
@@ -64,8 +51,8 @@ public:
     }
 
     TempDir dir;
-    std::unique_ptr<Environment> environment;
-    std::unique_ptr<SettingsStore> store;
+    PrivateSettingsStore settings{dir};
+    SettingsStore* store = settings.get();
     std::unique_ptr<PrintEngine> engine;
     std::string logoFile;
     QStringList messages;

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "base/Environment.h"
 #include "settings/SettingsStore.h"
 #include "settings/StartupConfiguration.h"
+#include "tests/support/PrivateSettingsStore.h"
 #include "tests/support/TempDir.h"
 #include "ui/frame/DialogContext.h"
 
@@ -36,24 +36,13 @@ public:
 class DialogTestBench {
 public:
     // programPath: the running program as the store knows it.
-    explicit DialogTestBench(std::string programPath = "/opt/tavlesrv/tavlesrv") {
-        environment = std::make_unique<Environment>(
-            [this](const std::string& name) -> std::optional<std::string> {
-                if (name == "APPDATA") return dir.folder() + "appdata";
-                if (name == "USERPROFILE") return dir.folder() + "home";
-                return std::nullopt;
-            });
-        SettingsContext context;
-        context.environment = environment.get();
-        context.clock = [] { return DateTime{2026, 4, 6, 9, 5, 7}; };
-        context.currentUser = [] { return std::string("kari"); };
-        context.loginText = [] { return std::string("LOGIN: kari  node: pc.firma"); };
-        context.programPath = std::move(programPath);
-        context.screens = &screens;
-        store = std::make_unique<SettingsStore>(std::move(context));
-        WriteFileBytes(dir.path() / "solbrekk.ini", "[STANDARD]\r\n");
-        store->OpenSettings(dir.folder() + "solbrekk.ini");
-    }
+    explicit DialogTestBench(std::string programPath = "/opt/tavlesrv/tavlesrv")
+        : settings(dir, [this, &programPath](SettingsContext& context) {
+              context.currentUser = [] { return std::string("kari"); };
+              context.loginText = [] { return std::string("LOGIN: kari  node: pc.firma"); };
+              context.programPath = std::move(programPath);
+              context.screens = &screens;
+          }) {}
 
     DialogContext Context() {
         return DialogContext{*store, MeasureDesktopBounds(screens), screens,
@@ -68,9 +57,9 @@ public:
     }
 
     TempDir dir;
-    std::unique_ptr<Environment> environment;
     TestScreens screens;
-    std::unique_ptr<SettingsStore> store;
+    PrivateSettingsStore settings;
+    SettingsStore* store = settings.get();
     Qt::KeyboardModifiers held = Qt::NoModifier;
     QStringList messages;
     QStringList errors;  // error boxes

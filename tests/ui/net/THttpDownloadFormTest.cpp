@@ -45,7 +45,7 @@ private:
     // A downloader whose window is the test's own, kept by the test.
     std::unique_ptr<UpdateDownloader> Downloader(THttpDownloadForm& window) {
         UpdateContext context;
-        context.settings = bench->store.get();
+        context.settings = bench->store;
         context.updateRootUrl = base + "/files/";
         auto downloader = std::make_unique<UpdateDownloader>(std::move(context));
         window.SetDownloader(downloader.get());
