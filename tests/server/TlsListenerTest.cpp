@@ -24,9 +24,9 @@
 #include "server/Listener.h"
 #include "server/ListenerActivation.h"
 #include "tests/server/HttpTestClient.h"
-#include "tests/support/TestCertificates.h"
 #include "tests/settings/SettingsStoreFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestCertificates.h"
 
 namespace tavlesrv {
 namespace {
@@ -36,22 +36,10 @@ namespace fs = std::filesystem;
 using test::HttpClient;
 
 using test::Cert;
+using test::EncryptedPem;
 using test::Key;
 using test::MakeCertificate;
 using test::Pem;
-
-// The key encrypted with a pass phrase, as an operator might have it from a CA's tool.
-std::string EncryptedPem(EVP_PKEY* key) {
-    BIO* bio = BIO_new(BIO_s_mem());
-    char passphrase[] = "hemmeleg";
-    PEM_write_bio_PKCS8PrivateKey(bio, key, EVP_aes_256_cbc(), passphrase,
-                                  static_cast<int>(sizeof passphrase - 1), nullptr, nullptr);
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    std::string text(data, static_cast<std::size_t>(size));
-    BIO_free(bio);
-    return text;
-}
 
 // The test's own public key infrastructure: a CA with a server and a client certificate,
 // and an unrelated CA with a client certificate of its own.
@@ -429,9 +417,9 @@ TEST_F(TlsListenerTest, HandshakeFaultsAreSummedPerReasonAndAClientsAbortIsNoFau
     // One reason twice, then another: the other is written in full, not hidden in a sum.
     for (int i = 0; i < 2; ++i)
         EXPECT_FALSE(ConnectTls(tlsPort, *pki, {TLS1_2_VERSION, nullptr, nullptr}).handshakeDone);
-    EXPECT_FALSE(ConnectTls(tlsPort, *pki,
-                            {TLS1_2_VERSION, pki->stranger.get(), pki->strangerKey.get()})
-                     .handshakeDone);
+    EXPECT_FALSE(
+        ConnectTls(tlsPort, *pki, {TLS1_2_VERSION, pki->stranger.get(), pki->strangerKey.get()})
+            .handshakeDone);
     EXPECT_TRUE(events.WaitFor("FEIL: TLS-handtrykket mislukkast: ", 2)) << events.Dump();
     ExpectTlsServes();
     const std::vector<std::string> lines = events.Lines();
@@ -555,8 +543,8 @@ TEST_F(TlsListenerTest, SessionsResumeOnlyUnderTheCertificateFileTheyWereMadeUnd
     test::WriteFileBytes(ca, Pem(pki->ca.get()));
     // Another server file of the same CA, as after the operator renewed mycert.pem.
     Key otherKey(EVP_EC_gen("P-256"));
-    Cert other = MakeCertificate(otherKey.get(), "localhost", pki->ca.get(), pki->caKey.get(),
-                                 false, 9);
+    Cert other =
+        MakeCertificate(otherKey.get(), "localhost", pki->ca.get(), pki->caKey.get(), false, 9);
     const std::string otherFile = files.folder() + "other.pem";
     test::WriteFileBytes(otherFile, Pem(other.get()) + Pem(otherKey.get()) + Pem(pki->ca.get()));
 
@@ -674,9 +662,8 @@ TEST_F(CertificateToolTest, MadeFilesLoadAndAPhoneWithItsP12IsServed) {
     // One key in the certificate file (the server's); the CA's only in its own file.
     const std::string text = test::ReadFileBytes(File());
     std::size_t keys = 0;
-    for (std::size_t at = 0; (at = text.find("-----BEGIN PRIVATE KEY-----", at)) !=
-                             std::string::npos;
-         ++at)
+    for (std::size_t at = 0;
+         (at = text.find("-----BEGIN PRIVATE KEY-----", at)) != std::string::npos; ++at)
         ++keys;
     EXPECT_EQ(keys, 1u);
     const std::string caKey = test::ReadFileBytes(made.caKeyFile);
@@ -684,8 +671,8 @@ TEST_F(CertificateToolTest, MadeFilesLoadAndAPhoneWithItsP12IsServed) {
     // The private scalar (the first bytes of every P-256 key are alike).
     EXPECT_EQ(text.find(caKey.substr(28 + 60, 24)), std::string::npos);
 
-    const ClientCertificate phone = MakeClientCertificate(File(), "Kari sin telefon",
-                                                          files.folder(), false);
+    const ClientCertificate phone =
+        MakeClientCertificate(File(), "Kari sin telefon", files.folder(), false);
     EXPECT_EQ(phone.file, files.folder() + "Kari_sin_telefon.p12");
     EXPECT_EQ(ModeOf(phone.file), 0600u);
     EXPECT_GE(phone.password.size(), 16u);
@@ -715,8 +702,7 @@ TEST_F(CertificateToolTest, NothingIsOverwrittenWithoutForceAndForceKeepsTheCa) 
     const std::string p12 = test::ReadFileBytes(phone.file);
 
     EXPECT_THROW(MakeCertificates(File(), {"localhost"}, false), std::runtime_error);
-    EXPECT_THROW(MakeClientCertificate(File(), "kari", files.folder(), false),
-                 std::runtime_error);
+    EXPECT_THROW(MakeClientCertificate(File(), "kari", files.folder(), false), std::runtime_error);
     EXPECT_EQ(test::ReadFileBytes(File()), before);
     EXPECT_EQ(test::ReadFileBytes(phone.file), p12);
     // A name that is neither a host name nor an address never reaches the certificate.
@@ -839,8 +825,9 @@ TEST_F(TlsCertificateFileTest, EachBadFileIsNamedInAClearLine) {
              " høyrer ikkje til sertifikatet (det første sertifikatet i fila)"},
         {"key under a pass phrase",
          [&] {
-             test::WriteFileBytes(
-                 file, Pem(p.server.get()) + EncryptedPem(p.serverKey.get()) + Pem(p.ca.get()));
+             test::WriteFileBytes(file, Pem(p.server.get()) +
+                                            EncryptedPem(p.serverKey.get(), "hemmeleg") +
+                                            Pem(p.ca.get()));
          },
          "Den private nøkkelen i TLS-fila " + file +
              " kan ikkje lesast (skadd, eller kryptert med passord)"},

@@ -20,12 +20,12 @@ class PrivateSettingsStore {
 public:
     explicit PrivateSettingsStore(const TempDir& dir,
                                   const std::function<void(SettingsContext&)>& adjust = {})
-        : m_environment([folder = dir.folder()](const std::string& name)
-                            -> std::optional<std::string> {
-              if (name == "APPDATA") return folder + "appdata";
-              if (name == "USERPROFILE") return folder + "home";
-              return std::nullopt;
-          }) {
+        : m_environment(
+              [folder = dir.folder()](const std::string& name) -> std::optional<std::string> {
+                  if (name == "APPDATA") return folder + "appdata";
+                  if (name == "USERPROFILE") return folder + "home";
+                  return std::nullopt;
+              }) {
         SettingsContext context;
         context.environment = &m_environment;
         context.clock = [] { return DateTime{2026, 4, 6, 9, 5, 7}; };

@@ -32,7 +32,7 @@ inline void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
 // A certificate for key, signed by issuer (self-signed when issuer is null), that ends after
 // the given days (negative: ended that long ago).
 inline Cert MakeCertificate(EVP_PKEY* key, const std::string& commonName, X509* issuer,
-                     EVP_PKEY* issuerKey, bool ca, long serial, long days = 365) {
+                            EVP_PKEY* issuerKey, bool ca, long serial, long days = 365) {
     Cert cert(X509_new());
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
@@ -59,9 +59,8 @@ inline Cert MakeCertificate(EVP_PKEY* key, const std::string& commonName, X509* 
     return cert;
 }
 
-inline std::string Pem(X509* cert) {
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, cert);
+// The text written into a memory BIO, which is freed.
+inline std::string TakeText(BIO* bio) {
     char* data = nullptr;
     const long size = BIO_get_mem_data(bio, &data);
     std::string text(data, static_cast<std::size_t>(size));
@@ -69,14 +68,24 @@ inline std::string Pem(X509* cert) {
     return text;
 }
 
+inline std::string Pem(X509* cert) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(bio, cert);
+    return TakeText(bio);
+}
+
 inline std::string Pem(EVP_PKEY* key) {
     BIO* bio = BIO_new(BIO_s_mem());
     PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    std::string text(data, static_cast<std::size_t>(size));
-    BIO_free(bio);
-    return text;
+    return TakeText(bio);
+}
+
+// The key encrypted with a pass phrase, as an operator might have it from a CA's tool.
+inline std::string EncryptedPem(EVP_PKEY* key, std::string passphrase) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PKCS8PrivateKey(bio, key, EVP_aes_256_cbc(), passphrase.data(),
+                                  static_cast<int>(passphrase.size()), nullptr, nullptr);
+    return TakeText(bio);
 }
 
 // A CA of the test's own and two certificates it signed for 127.0.0.1 and localhost, written
@@ -90,8 +99,10 @@ inline void WriteTestCertificates(const std::string& folder) {
     const Cert server = MakeCertificate(serverKey.get(), "server", ca.get(), caKey.get(), false, 2);
     const Cert client = MakeCertificate(clientKey.get(), "client", ca.get(), caKey.get(), false, 3);
     const std::pair<const char*, std::string> files[] = {
-        {"ca.pem", Pem(ca.get())},           {"server.pem", Pem(server.get())},
-        {"server.key", Pem(serverKey.get())}, {"client.pem", Pem(client.get())},
+        {"ca.pem", Pem(ca.get())},
+        {"server.pem", Pem(server.get())},
+        {"server.key", Pem(serverKey.get())},
+        {"client.pem", Pem(client.get())},
         {"client.key", Pem(clientKey.get())},
     };
     for (const auto& [name, text] : files) {
