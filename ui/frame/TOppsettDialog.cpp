@@ -19,6 +19,7 @@
 #include "base/TextCodec.h"
 #include "base/TextFile.h"
 #include "base/TextUtils.h"
+#include "ui/frame/ModalDialog.h"
 
 namespace tavlesrv {
 
@@ -375,9 +376,7 @@ void TOppsettDialog::SaveTextPage(TextPage page) {
 }
 
 void ShowCompanySetup(const DialogContext& context, QWidget* parent) {
-    QPointer<TOppsettDialog> dialog = new TOppsettDialog(context, parent);
-    dialog->ShowModal();
-    delete dialog.data();
+    ShowModalThenDelete(new TOppsettDialog(context, parent));
 }
 
 }  // namespace tavlesrv

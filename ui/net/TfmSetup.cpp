@@ -17,6 +17,7 @@
 #include "base/Environment.h"
 #include "settings/SettingsSectionGuard.h"
 #include "ui/frame/AsteriskPasswordStyle.h"
+#include "ui/frame/ModalDialog.h"
 #include "ui/net/TIPTestForm.h"
 
 namespace tavlesrv {
@@ -317,10 +318,9 @@ void TfmSetup::ShowMailSetup(const DialogContext& context, bool showReceivePages
 }
 
 void TfmSetup::ShowMailSetup(const DialogContext& context, bool showReceivePages, Options options) {
-    QPointer<TfmSetup> dialog = new TfmSetup(context, std::move(options));
+    auto* dialog = new TfmSetup(context, std::move(options));
     dialog->SetReceivePagesVisible(showReceivePages);
-    dialog->ShowModal();
-    delete dialog.data();
+    ShowModalThenDelete(dialog);
 }
 
 }  // namespace tavlesrv

@@ -21,6 +21,7 @@
 #include "base/LogHook.h"
 #include "base/ProcessLauncher.h"
 #include "print/PrintTranslation.h"
+#include "ui/frame/ModalDialog.h"
 #include "ui/frame/QuestionDialogs.h"
 #include "ui/print/TPrintForm.h"
 
@@ -400,9 +401,7 @@ void TPrintSetupForm::LogoClick() {
 
 void ShowPrintSetup(const DialogContext& context, TPrintSetupForm::Options options,
                     QWidget* parent) {
-    QPointer<TPrintSetupForm> dialog = new TPrintSetupForm(context, std::move(options), parent);
-    dialog->ShowModal();
-    delete dialog.data();
+    ShowModalThenDelete(new TPrintSetupForm(context, std::move(options), parent));
 }
 
 }  // namespace tavlesrv

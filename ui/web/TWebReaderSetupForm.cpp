@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "base/LogHook.h"
+#include "ui/frame/ModalDialog.h"
 #include "ui/web/WebViewModule.h"
 
 namespace tavlesrv {
@@ -115,10 +116,7 @@ void TWebReaderSetupForm::FormClose() {
 
 void ShowWebReaderSetup(const DialogContext& context, TWebReaderSetupForm::Options options,
                         QWidget* parent) {
-    // The program may delete the dialog during the wait (its end).
-    QPointer<TWebReaderSetupForm> form = new TWebReaderSetupForm(context, std::move(options), parent);
-    form->ShowModal();
-    delete form.data();
+    ShowModalThenDelete(new TWebReaderSetupForm(context, std::move(options), parent));
 }
 
 }  // namespace tavlesrv
