@@ -40,7 +40,7 @@ public:
     RequestPlan Plan(const HttpRequest& request);
 
     // The program's files beside the settings file that static serving must refuse (the
-    // certificate, the log); asked for each static request, as the files may move.
+    // certificate, the log); asked for each static request.
     void SetPrivateFiles(std::function<std::vector<std::string>()> files) {
         m_privateFiles = std::move(files);
     }

@@ -28,8 +28,13 @@ DocumentServer::DocumentServer(SettingsStore& settings, FolderRegistry& folders,
     m_listener.SetPlanner(
         [this](const HttpRequest& request) { return m_dispatcher.Plan(request); });
     m_dispatcher.SetPrivateFiles([this] {
-        return std::vector<std::string>{m_tls.certificateFile, CaKeyFileFor(m_tls.certificateFile),
-                                        m_log.LogFileName()};
+        // Fixed for the server's life (the log's name once it is first asked for): worked out
+        // once, not for every static request.
+        std::call_once(m_privateFilesOnce, [this] {
+            m_privateFiles = {m_tls.certificateFile, CaKeyFileFor(m_tls.certificateFile),
+                              m_log.LogFileName()};
+        });
+        return m_privateFiles;
     });
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "server/DatabasePages.h"
 #include "server/DatabaseSession.h"
@@ -47,6 +50,8 @@ private:
     SettingsStore& m_settings;
     Log& m_log;
     TlsSettings m_tls;
+    std::once_flag m_privateFilesOnce;
+    std::vector<std::string> m_privateFiles;  // the certificate, its CA key, the log
     ServerLogger m_logger;
     ServerState m_state;
     PageRoots m_roots;

@@ -15,6 +15,10 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 }  // namespace
 
 std::string FormatHttpDate(std::time_t when) {
+    // Asked for every file sent (its Last-Modified), mostly for the same few times.
+    thread_local std::time_t lastWhen = -1;
+    thread_local std::string lastText;
+    if (when == lastWhen && !lastText.empty()) return lastText;
     std::tm utc{};
     gmtime_r(&when, &utc);
     char buffer[64];
@@ -22,7 +26,9 @@ std::string FormatHttpDate(std::time_t when) {
     std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[utc.tm_wday],
                   utc.tm_mday, kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min,
                   utc.tm_sec);
-    return buffer;
+    lastWhen = when;
+    lastText = buffer;
+    return lastText;
 }
 
 std::time_t ParseHttpDate(std::string_view text) {
