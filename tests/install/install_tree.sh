@@ -7,7 +7,9 @@ dest=$(install_tree)
 # The web reader's module (package tavlesrv-webreader), where Qt WebEngine was there to build it.
 webview_module=
 webview_docs=
-webview=$(find "$build/lib" -name tavlesrv-webview.so 2>/dev/null | head -n 1)
+# Sanitizer builds have no module and no lib/ folder at all.
+webview=
+[[ -d $build/lib ]] && webview=$(find "$build/lib" -name tavlesrv-webview.so | head -n 1)
 if [[ -n $webview ]]; then
   # The build tree keeps it where the installed program finds it: <prefix>/lib/.../tavlesrv.
   webview_module="usr/${webview#"$build"/}"$' 644\n'

@@ -108,7 +108,8 @@ fi
 
 # ---- The web reader's package, where Qt WebEngine was there to build its module ----
 webreader=
-webview=$(find "$build/lib" -name tavlesrv-webview.so 2>/dev/null | head -n 1)
+webview=
+[[ -d $build/lib ]] && webview=$(find "$build/lib" -name tavlesrv-webview.so | head -n 1)
 if [[ -n $webview ]]; then
   webreader=$(ls "$work"/out/tavlesrv-webreader_*.deb 2>/dev/null || true)
   if [[ -z $webreader ]]; then
