@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <QPointer>
 
 #include "base/LogHook.h"
 #include "ui/frame/ModalDialog.h"
@@ -23,15 +22,6 @@ constexpr const char* kStandardNote =
 
 }  // namespace
 
-const TWebReaderSetupForm::Binding (&TWebReaderSetupForm::Bindings())[6] {
-    static const Binding bindings[6] = {
-        {"homepage", "NettleserHjemmeside", false}, {"fpweb", "KvernstadWEB", false},
-        {"standard", "StandardNettleser", true},    {"Chrome", "ChromeForVideo", true},
-        {"VideoLink", "VideoMeeting", false},       {"LinkText", "VideoCopyText", false},
-    };
-    return bindings;
-}
-
 TWebReaderSetupForm::TWebReaderSetupForm(const DialogContext& context, QWidget* parent)
     : TWebReaderSetupForm(context, Options{}, parent) {}
 
@@ -46,11 +36,11 @@ TWebReaderSetupForm::TWebReaderSetupForm(const DialogContext& context, Options o
     auto* column = new QVBoxLayout(ClientArea());
     column->setContentsMargins(24, 12, 24, 16);
     column->setSpacing(6);
-    AddEdit("homepage", "Heimeside:");
-    AddEdit("fpweb", "Kvernstad WEB:");
-    auto* standard = new QCheckBox(kStandardCaption, ClientArea());
-    standard->setObjectName("standard");
-    column->addWidget(standard);
+    QLineEdit* homePage = AddEdit("homepage", "Heimeside:");
+    QLineEdit* packageWeb = AddEdit("fpweb", "Kvernstad WEB:");
+    m_standard = new QCheckBox(kStandardCaption, ClientArea());
+    m_standard->setObjectName("standard");
+    column->addWidget(m_standard);
     auto* note = new QLabel(kStandardNote, ClientArea());
     note->setObjectName("StandardNote");
     note->setWordWrap(true);
@@ -61,12 +51,18 @@ TWebReaderSetupForm::TWebReaderSetupForm(const DialogContext& context, Options o
     line->setFrameShape(QFrame::HLine);
     column->addWidget(line);
     column->addSpacing(8);
-    AddEdit("VideoLink", "Videkomøtelenke:");
-    AddEdit("LinkText", "Tekst som skal kopierast til utklippstavla:");
+    QLineEdit* videoLink = AddEdit("VideoLink", "Videkomøtelenke:");
+    QLineEdit* linkText = AddEdit("LinkText", "Tekst som skal kopierast til utklippstavla:");
     auto* chrome = new QCheckBox("Bruk Google Chrome som klient for videomøte", ClientArea());
     chrome->setObjectName("Chrome");
     column->addWidget(chrome);
     column->addStretch(1);
+
+    m_bindings = {
+        {"NettleserHjemmeside", nullptr, homePage}, {"KvernstadWEB", nullptr, packageWeb},
+        {"StandardNettleser", m_standard, nullptr}, {"ChromeForVideo", chrome, nullptr},
+        {"VideoMeeting", nullptr, videoLink},       {"VideoCopyText", nullptr, linkText},
+    };
 }
 
 QLineEdit* TWebReaderSetupForm::AddEdit(const char* name, const QString& caption) {
@@ -88,28 +84,26 @@ void TWebReaderSetupForm::showEvent(QShowEvent* event) {
     TDialogForm::showEvent(event);
     if (event->spontaneous()) return;
     SettingsStore& settings = m_context.settings;
-    for (const Binding& binding : Bindings()) {
-        if (binding.checkBox)
-            findChild<QCheckBox*>(binding.control)->setChecked(settings.GetSettingBool(binding.key));
+    for (const Binding& binding : m_bindings) {
+        if (binding.check)
+            binding.check->setChecked(settings.GetSettingBool(binding.key));
         else
-            findChild<QLineEdit*>(binding.control)
-                ->setText(QString::fromStdString(settings.GetSetting(binding.key)));
+            binding.edit->setText(QString::fromStdString(settings.GetSetting(binding.key)));
     }
 }
 
 void TWebReaderSetupForm::FormClose() {
     TDialogForm::FormClose();
     SettingsStore& settings = m_context.settings;
-    for (const Binding& binding : Bindings()) {
-        if (binding.checkBox)
-            settings.PutSettingBool(binding.key, findChild<QCheckBox*>(binding.control)->isChecked());
+    for (const Binding& binding : m_bindings) {
+        if (binding.check)
+            settings.PutSettingBool(binding.key, binding.check->isChecked());
         else
-            settings.PutSetting(binding.key,
-                                findChild<QLineEdit*>(binding.control)->text().toStdString());
+            settings.PutSetting(binding.key, binding.edit->text().toStdString());
     }
     // The web view comes as a package, never as a download: the settings above stay stored
     // whatever the answer.
-    if (findChild<QCheckBox*>("standard")->isChecked() &&
+    if (m_standard->isChecked() &&
         WebViewModule::Load(m_options.moduleFolder, m_options.log).factory == nullptr)
         ShowMessage(WebViewModule::kMissingMessage);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 #include "base/LogSink.h"
 #include "ui/frame/TDialogForm.h"
@@ -29,14 +30,6 @@ public:
         LogSink log;
     };
 
-    // One control and its key, in the order the keys are written on close.
-    struct Binding {
-        const char* control;
-        const char* key;
-        bool checkBox;
-    };
-    static const Binding (&Bindings())[6];
-
     TWebReaderSetupForm(const DialogContext& context, Options options, QWidget* parent = nullptr);
     explicit TWebReaderSetupForm(const DialogContext& context, QWidget* parent = nullptr);
 
@@ -50,7 +43,17 @@ protected:
 private:
     QLineEdit* AddEdit(const char* name, const QString& caption);
 
+    // One setting and the control that shows it: a check box or an edit.
+    struct Binding {
+        const char* key;
+        QCheckBox* check = nullptr;
+        QLineEdit* edit = nullptr;
+    };
+
     Options m_options;
+    QCheckBox* m_standard = nullptr;
+    // Every setting of the dialog, in the order the keys are written on close.
+    std::vector<Binding> m_bindings;
 };
 
 // Creates the setup dialog, shows it modally and frees it when it has closed.

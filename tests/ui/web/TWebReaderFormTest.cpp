@@ -42,11 +42,9 @@ QString WithPort(QString text, quint16 port) {
     return text.replace(QLatin1String("%1"), QString::number(port));
 }
 
-QStringList SixKeys() {
-    QStringList keys;
-    for (const auto& binding : TWebReaderSetupForm::Bindings()) keys << binding.key;
-    return keys;
-}
+// The setup's keys in the order they are written.
+const QStringList kSixKeys{"NettleserHjemmeside", "KvernstadWEB",  "StandardNettleser",
+                           "ChromeForVideo",      "VideoMeeting", "VideoCopyText"};
 
 }  // namespace
 
@@ -293,9 +291,7 @@ void TWebReaderFormTest::SetupStoresSixKeysInOrder() {
     }
     QVERIFY(m_bench->store->UpdateFile());
     const std::string bytes = tavlesrv::test::ReadFileBytes(m_bench->dir.path() / "solbrekk.ini");
-    QCOMPARE(KeysInFileOrder(bytes, SixKeys()),
-             (QStringList{"NettleserHjemmeside", "KvernstadWEB", "StandardNettleser",
-                          "ChromeForVideo", "VideoMeeting", "VideoCopyText"}));
+    QCOMPARE(KeysInFileOrder(bytes, kSixKeys), kSixKeys);
     QCOMPARE(m_bench->Setting("StandardNettleser"), QString("0"));
     QCOMPARE(m_bench->Setting("ChromeForVideo"), QString("1"));
     // The next showing reads them back.
