@@ -42,8 +42,12 @@ QString WithPort(QString text, quint16 port) {
     return text.replace(QLatin1String("%1"), QString::number(port));
 }
 
+// How long a page may take at the most: the engine's first start on a cold machine loads
+// its libraries from disk. A bound on waiting only; a page that comes sooner passes sooner.
+constexpr int kWaitMs = 60000;
+
 // The setup's keys in the order they are written.
-const QStringList kSixKeys{"NettleserHjemmeside", "KvernstadWEB",  "StandardNettleser",
+const QStringList kSixKeys{"NettleserHjemmeside", "KvernstadWEB", "StandardNettleser",
                            "ChromeForVideo",      "VideoMeeting", "VideoCopyText"};
 
 }  // namespace
@@ -127,13 +131,14 @@ void TWebReaderFormTest::AddressBoxRule_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QByteArray>("path");
-    QTest::newRow("bare name gets http://") << "127.0.0.1:%1/side" << "http://127.0.0.1:%1/side"
-                                            << QByteArray("/side");
-    QTest::newRow("an address with :// stays") << "http://127.0.0.1:%1/a?b=1"
-                                               << "http://127.0.0.1:%1/a?b=1"
-                                               << QByteArray("/a?b=1");
+    QTest::newRow("bare name gets http://") << "127.0.0.1:%1/side"
+                                            << "http://127.0.0.1:%1/side" << QByteArray("/side");
+    QTest::newRow("an address with :// stays")
+        << "http://127.0.0.1:%1/a?b=1"
+        << "http://127.0.0.1:%1/a?b=1" << QByteArray("/a?b=1");
     QTest::newRow("blanks around, one inside the path")
-        << "  127.0.0.1:%1/to ord  " << "http://127.0.0.1:%1/to ord" << QByteArray("/to%20ord");
+        << "  127.0.0.1:%1/to ord  "
+        << "http://127.0.0.1:%1/to ord" << QByteArray("/to%20ord");
 }
 
 void TWebReaderFormTest::AddressBoxRule() {
@@ -145,16 +150,16 @@ void TWebReaderFormTest::AddressBoxRule() {
     QVERIFY(reader.HasWebView());
     QSignalSpy loaded(&reader, &TWebReaderForm::PageLoaded);
     reader.show();
-    QTRY_COMPARE(m_server->Count("/home"), 1);
-    QTRY_COMPARE(loaded.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->Count("/home"), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kWaitMs);
 
     TypeAndEnter(reader, WithPort(typed, m_server->Port()));
-    QTRY_COMPARE(loaded.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, kWaitMs);
     QCOMPARE(reader.Edit1()->currentText(), WithPort(box, m_server->Port()));
     QCOMPARE(m_server->Count(path), 1);
     QCOMPARE(loaded.at(1).at(0).toBool(), true);
     // The title comes from the page, through the engine.
-    QTRY_COMPARE(reader.PageTitle(), QString("Side " + path));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.PageTitle(), QString("Side " + path), kWaitMs);
     // The engine keeps its user data under the package's tmp folder.
     QVERIFY(std::filesystem::is_directory(m_bench->dir.path() / "tmp" / "nettlesar"));
 }
@@ -164,11 +169,14 @@ void TWebReaderFormTest::RefusedAddressesFetchNothing_data() {
     QTest::addColumn<QString>("box");
     QTest::newRow("script") << "javascript:location='http://127.0.0.1:%1/js'"
                             << "javascript:location='http://127.0.0.1:%1/js'";
-    QTest::newRow("script, blanks and capitals") << "  JavaScript:alert(1)" << "JavaScript:alert(1)";
+    QTest::newRow("script, blanks and capitals") << "  JavaScript:alert(1)"
+                                                 << "JavaScript:alert(1)";
     QTest::newRow("data") << "data:text/html,<script>location='http://127.0.0.1:%1/d'</script>"
                           << "data:text/html,<script>location='http://127.0.0.1:%1/d'</script>";
-    QTest::newRow("blank in the host") << "min side.no" << "http://min side.no";
-    QTest::newRow("another scheme") << "ftp://127.0.0.1:%1/x" << "ftp://127.0.0.1:%1/x";
+    QTest::newRow("blank in the host") << "min side.no"
+                                       << "http://min side.no";
+    QTest::newRow("another scheme") << "ftp://127.0.0.1:%1/x"
+                                    << "ftp://127.0.0.1:%1/x";
 }
 
 // Works with and without the module: nothing is fetched, a message says why.
@@ -179,12 +187,12 @@ void TWebReaderFormTest::RefusedAddressesFetchNothing() {
     QSignalSpy loaded(&reader, &TWebReaderForm::PageLoaded);
     reader.show();
     // The start has opened the home page (or, without the module, put it in the box).
-    QTRY_COMPARE(reader.Edit1()->currentText(), m_server->Address("/home"));
-    if (reader.HasWebView()) QTRY_COMPARE(loaded.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(reader.Edit1()->currentText(), m_server->Address("/home"), kWaitMs);
+    if (reader.HasWebView()) QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kWaitMs);
     const int before = m_server->Total();
 
     TypeAndEnter(reader, WithPort(typed, m_server->Port()));
-    QTRY_COMPARE(m_bench->messages.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bench->messages.size(), 1, kWaitMs);
     QCOMPARE(reader.Edit1()->currentText(), WithPort(box, m_server->Port()));
     QTest::qWait(300);
     QCOMPARE(m_server->Total(), before);
@@ -193,16 +201,17 @@ void TWebReaderFormTest::RefusedAddressesFetchNothing() {
 
 void TWebReaderFormTest::LocalFileIsShown() {
     REQUIRE_MODULE();
-    tavlesrv::test::WriteFileBytes(m_bench->dir.path() / "lokal.html",
-                                   "<html><head><title>Lokal fil</title></head><body>x</body></html>");
+    tavlesrv::test::WriteFileBytes(
+        m_bench->dir.path() / "lokal.html",
+        "<html><head><title>Lokal fil</title></head><body>x</body></html>");
     TWebReaderForm& reader = Reader(Options());
     QSignalSpy loaded(&reader, &TWebReaderForm::PageLoaded);
     reader.show();
-    QTRY_COMPARE(loaded.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kWaitMs);
     TypeAndEnter(reader, "file://" + QString::fromStdString(m_bench->dir.folder()) + "lokal.html");
-    QTRY_COMPARE(loaded.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, kWaitMs);
     QCOMPARE(loaded.at(1).at(0).toBool(), true);
-    QTRY_COMPARE(reader.PageTitle(), QString("Lokal fil"));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.PageTitle(), QString("Lokal fil"), kWaitMs);
 }
 
 void TWebReaderFormTest::ActivationReloads() {
@@ -210,12 +219,12 @@ void TWebReaderFormTest::ActivationReloads() {
     TWebReaderForm& reader = Reader(Options());
     QSignalSpy loaded(&reader, &TWebReaderForm::PageLoaded);
     reader.show();
-    QTRY_COMPARE(loaded.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kWaitMs);
     QCOMPARE(m_server->Count("/home"), 1);
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&reader, &activate);
-    QTRY_COMPARE(m_server->Count("/home"), 2);
-    QTRY_COMPARE(loaded.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->Count("/home"), 2, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, kWaitMs);
 }
 
 void TWebReaderFormTest::FirstStartChain_data() {
@@ -247,14 +256,14 @@ void TWebReaderFormTest::FirstStartChain() {
     m_reader = new TWebReaderForm(m_bench->Context(), Options());
     QSignalSpy loaded(m_reader.data(), &TWebReaderForm::PageLoaded);
     m_reader->show();
-    QTRY_COMPARE(asked, (QStringList{"WebReaderSetupForm", TWebReaderForm::kAskHomePage}));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        asked, (QStringList{"WebReaderSetupForm", TWebReaderForm::kAskHomePage}), kWaitMs);
     QCOMPARE(m_bench->Setting("NettleserHjemmeside"), answer);
-    const QString expected =
-        answer.isEmpty() ? m_server->Address("/maker") : "http://" + answer;
-    QTRY_COMPARE(m_reader->Edit1()->currentText(), expected);
+    const QString expected = answer.isEmpty() ? m_server->Address("/maker") : "http://" + answer;
+    QTRY_COMPARE_WITH_TIMEOUT(m_reader->Edit1()->currentText(), expected, kWaitMs);
     if (!m_reader->HasWebView()) return;
-    QTRY_COMPARE(m_server->Count(fetched), 1);
-    QTRY_COMPARE(loaded.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->Count(fetched), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kWaitMs);
     QCOMPARE(m_server->Total(), 1);
 }
 
@@ -266,7 +275,7 @@ void TWebReaderFormTest::CommandLineAddressAndCaption() {
     TWebReaderForm& reader = Reader(std::move(options));
     QSignalSpy loaded(&reader, &TWebReaderForm::PageLoaded);
     reader.show();
-    QTRY_COMPARE(loaded.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kWaitMs);
     QCOMPARE(m_server->Count("/arg"), 1);
     QCOMPARE(m_server->Count("/home"), 0);
     QCOMPARE(reader.windowTitle(), QString("Kunderegister"));
@@ -324,21 +333,21 @@ void TWebReaderFormTest::ServerErrorsShowAPage() {
     TWebReaderForm& reader = Reader(Options());
     QSignalSpy loaded(&reader, &TWebReaderForm::PageLoaded);
     reader.show();
-    QTRY_COMPARE(loaded.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, kWaitMs);
     reader.Open(address);
-    QTRY_COMPARE(loaded.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, kWaitMs);
     if (refused) {
         QCOMPARE(loaded.at(1).at(0).toBool(), false);
         QVERIFY(m_log.filter("FEIL: nettlesar: ").size() == 1);
     } else {
         QCOMPARE(m_server->Count("/fail"), 1);
         // The server's own error page is shown.
-        QTRY_COMPARE(reader.PageTitle(), QString("Feil 500"));
+        QTRY_COMPARE_WITH_TIMEOUT(reader.PageTitle(), QString("Feil 500"), kWaitMs);
     }
     // The reader goes on working.
     reader.Open(m_server->Address("/etter"));
-    QTRY_COMPARE(m_server->Count("/etter"), 1);
-    QTRY_COMPARE(reader.PageTitle(), QString("Side /etter"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->Count("/etter"), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(reader.PageTitle(), QString("Side /etter"), kWaitMs);
 }
 
 void TWebReaderFormTest::DestroyedOnClose() {
@@ -361,10 +370,10 @@ void TWebReaderFormTest::WithoutTheModule() {
     QVERIFY2(m_log.front().startsWith("FEIL: nettlesarmodulen " + empty + "/tavlesrv-webview.so: "),
              qPrintable(m_log.front()));
     reader.show();
-    QTRY_COMPARE(reader.Edit1()->currentText(), m_server->Address("/home"));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.Edit1()->currentText(), m_server->Address("/home"), kWaitMs);
     // The box still follows its rule; nothing is fetched.
     TypeAndEnter(reader, QString("127.0.0.1:%1/side").arg(m_server->Port()));
-    QTRY_COMPARE(reader.Edit1()->currentText(), m_server->Address("/side"));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.Edit1()->currentText(), m_server->Address("/side"), kWaitMs);
 
     // The setup asked to make the package the web browser: the keys are stored, the
     // message names the package, and nothing is downloaded.
