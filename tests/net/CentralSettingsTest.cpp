@@ -1,16 +1,14 @@
 #include "net/CentralSettings.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "base/TextCodec.h"
-#include "base/UniqueFd.h"
 #include "settings/PasswordScrambler.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/settings/SettingsStoreFixture.h"
 
@@ -31,7 +29,7 @@ public:
         fs::remove_all(folder);
         fs::create_directories(folder + "/certs");
         WriteTestCertificates(folder + "/certs");
-        port = FreePort();
+        port = FreeLoopbackPort();
         const std::string certs = folder + "/certs/";
         const std::string command =
             "TAVLESRV_DB_PORT=" + std::to_string(port) +
@@ -79,18 +77,6 @@ public:
         MySqlConnection root;
         root.Connect("localhost", "root", "", "", folder + "/mysql.sock");
         return root;
-    }
-
-private:
-    static int FreePort() {
-        UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length);
-        return ntohs(address.sin_port);
     }
 };
 

@@ -25,6 +25,7 @@
 #include "server/ListenerActivation.h"
 #include "tests/server/HttpTestClient.h"
 #include "tests/settings/SettingsStoreFixture.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestCertificates.h"
 
@@ -770,18 +771,6 @@ protected:
             lines.push_back(all[i].substr(all[i].find(" (0) ")));
         return lines;
     }
-    // A port nobody listens on at the moment.
-    static int FreePort() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        return ntohs(address.sin_port);
-    }
 
     std::size_t m_mark = 0;
 
@@ -852,7 +841,7 @@ TEST_F(TlsCertificateFileTest, AFileWithoutAnyCaWarnsThatNoClientCanBeAccepted) 
                                 "godta noko klientsertifikat: alle TLS-klientar blir avviste";
     // The server's own certificate and key only.
     test::WriteFileBytes(CertificateFile(), Pem(pki->server.get()) + Pem(pki->serverKey.get()));
-    const int port = FreePort();
+    const int port = test::FreeLoopbackPort();
     store->PutSettingInt("Doc_HTTP_Server_PORT_SSL", port);
     ASSERT_TRUE(Start());
     std::vector<std::string> lines = StartLines();

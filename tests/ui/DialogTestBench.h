@@ -30,6 +30,23 @@ public:
     }
 };
 
+// The keys of the section STANDARD of a settings file, in file order (the file is
+// Windows-1252, whose letters in keys are the Latin-1 ones).
+inline QStringList StandardKeys(const std::string& bytes) {
+    QStringList keys;
+    bool inStandard = false;
+    for (const std::string& line : SplitCrLf(bytes)) {
+        if (!line.empty() && line.front() == '[') {
+            inStandard = line == "[STANDARD]";
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (inStandard && equals != std::string::npos)
+            keys << QString::fromLatin1(line.data(), static_cast<qsizetype>(equals));
+    }
+    return keys;
+}
+
 // Everything a dialog window needs, on a private settings file that exists but is empty
 // (so no first-run values), with the modifier keys and message boxes under the test's
 // control.

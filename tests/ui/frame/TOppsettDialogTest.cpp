@@ -18,6 +18,7 @@
 using tavlesrv::TOppsettDialog;
 using tavlesrv::test::DialogTestBench;
 using tavlesrv::test::ReadFileBytes;
+using tavlesrv::test::StandardKeys;
 using tavlesrv::test::WhenModalShown;
 using tavlesrv::test::WriteFileBytes;
 namespace fs = std::filesystem;
@@ -69,22 +70,6 @@ const char* const kFiles[] = {"tavlesrv.txt", "FIRMA.TXV", "FIRMA.TXP", "FIRMA.T
                               "tavlesrv.txl"};
 
 const QString kAbsent = "<absent>";
-
-// The keys of the section STANDARD of a settings file, in file order.
-QStringList StandardKeys(const std::string& bytes) {
-    QStringList keys;
-    bool inStandard = false;
-    for (const std::string& line : tavlesrv::test::SplitCrLf(bytes)) {
-        if (!line.empty() && line.front() == '[') {
-            inStandard = line == "[STANDARD]";
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (inStandard && equals != std::string::npos)
-            keys << QString::fromLatin1(line.substr(0, equals).c_str());
-    }
-    return keys;
-}
 
 }  // namespace
 

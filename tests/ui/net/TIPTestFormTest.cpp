@@ -1,36 +1,13 @@
 #include "ui/net/TIPTestForm.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
-#include "base/UniqueFd.h"
+#include "tests/support/LoopbackPort.h"
 
 using tavlesrv::TIPTestForm;
-using tavlesrv::UniqueFd;
-
-namespace {
-
-// A loopback port of the kernel's choice, listening or (closed again) refusing.
-int LoopbackPort(UniqueFd& fd, bool listening) {
-    fd.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length);
-    if (listening)
-        ::listen(fd.get(), 4);
-    else
-        fd.reset();
-    return ntohs(address.sin_port);
-}
-
-}  // namespace
+using tavlesrv::test::LoopbackPort;
 
 class TIPTestFormTest : public QObject {
     Q_OBJECT
@@ -50,8 +27,8 @@ void TIPTestFormTest::designState() {
 }
 
 void TIPTestFormTest::aListeningServerClosesTheWindow() {
-    UniqueFd fd;
-    const int port = LoopbackPort(fd, true);
+    const LoopbackPort listening(4);
+    const int port = listening.port;
     TIPTestForm form;
     QCOMPARE(form.Probe("127.0.0.1", port, true), 0);
     QVERIFY(!form.isVisible());
@@ -60,8 +37,7 @@ void TIPTestFormTest::aListeningServerClosesTheWindow() {
 }
 
 void TIPTestFormTest::aReportedFailureStaysUntilOk() {
-    UniqueFd fd;
-    const int port = LoopbackPort(fd, false);
+    const int port = LoopbackPort(-1).port;
     TIPTestForm form;
     QCOMPARE(form.Probe("127.0.0.1", port, false), -1);
     QVERIFY(!form.isVisible());

@@ -17,6 +17,7 @@ using tavlesrv::TPrintForm;
 using tavlesrv::TPrintSetupForm;
 using tavlesrv::test::DialogTestBench;
 using tavlesrv::test::ReadFileBytes;
+using tavlesrv::test::StandardKeys;
 using tavlesrv::test::WhenModalShown;
 namespace fs = std::filesystem;
 
@@ -31,20 +32,6 @@ const QStringList kSaveOrder = {
     "PrnLHJH",            "Skriver_HeaderFont",    "UseTranselate",      "TranselateLang",
     "DefaultPrinterName", "UseLogo",               "PrintOwnerInfo",     "PrintColorLines",
     "GrayColorFill",      "UsePDFpreview"};
-
-QStringList StandardKeys(const std::string& bytes) {
-    QStringList keys;
-    bool inStandard = false;
-    for (const std::string& line : tavlesrv::test::SplitCrLf(bytes)) {
-        if (!line.empty() && line.front() == '[') {
-            inStandard = line == "[STANDARD]";
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (inStandard && equals != std::string::npos) keys << QString::fromStdString(line.substr(0, equals));
-    }
-    return keys;
-}
 
 }  // namespace
 

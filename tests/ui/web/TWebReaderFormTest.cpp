@@ -30,10 +30,8 @@ namespace {
 // Settings keys of the section STANDARD in file order, limited to those asked for.
 QStringList KeysInFileOrder(const std::string& bytes, const QStringList& wanted) {
     QStringList keys;
-    for (const std::string& line : tavlesrv::test::SplitCrLf(bytes)) {
-        const QString key = QString::fromLatin1(line.substr(0, line.find('=')).c_str());
-        if (line.find('=') != std::string::npos && wanted.contains(key)) keys << key;
-    }
+    for (const QString& key : tavlesrv::test::StandardKeys(bytes))
+        if (wanted.contains(key)) keys << key;
     return keys;
 }
 
