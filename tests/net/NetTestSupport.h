@@ -31,12 +31,17 @@ inline void SetModificationTime(const std::filesystem::path& path, std::time_t w
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-// A time at the given second of a minute, in local time, a day ago.
+// A time at the given second of one fixed minute in the past, in local time. The minute is
+// fixed so that two calls in one test never straddle a minute's turn.
 inline std::time_t AtSecond(int second) {
-    std::time_t now = std::time(nullptr) - 86400;
     std::tm local{};
-    localtime_r(&now, &local);
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 0;
+    local.tm_mday = 15;
+    local.tm_hour = 10;
+    local.tm_min = 20;
     local.tm_sec = second;
+    local.tm_isdst = -1;
     return std::mktime(&local);
 }
 
