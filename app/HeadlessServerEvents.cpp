@@ -10,14 +10,21 @@ HeadlessServerEvents::~HeadlessServerEvents() {
     m_ready.notify_all();
 }
 
-void HeadlessServerEvents::ViewLine(std::string line) {
+void HeadlessServerEvents::ViewLine(std::string line) { Queue(std::move(line)); }
+
+void HeadlessServerEvents::ViewLines(ViewLineBlock block) {
+    // Written as one piece: the lines are already joined by line ends.
+    if (block.Lines() > 0) Queue(std::move(block.text));
+}
+
+void HeadlessServerEvents::Queue(std::string lines) {
     bool wasEmpty = false;
     {
         std::lock_guard lock(m_mutex);
         // The log file has every line; the console may lose some when nobody reads it.
         if (m_lines.size() >= kMaxQueued) m_lines.pop_front();
         wasEmpty = m_lines.empty();
-        m_lines.push_back(std::move(line));
+        m_lines.push_back(std::move(lines));
     }
     // The writer waits only for an empty queue.
     if (wasEmpty) m_ready.notify_one();

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/ServerEvents.h"
 
@@ -20,10 +21,13 @@ public:
     ~HeadlessServerEvents() override;
 
     void ViewLine(std::string line) override;
+    void ViewLines(ViewLineBlock block) override;
     void ListenerStateChanged(bool active) override;
     void ShowError(std::string text) override;
 
 private:
+    // One line, or several joined by '\n'.
+    void Queue(std::string lines);
     void WriteLoop(std::stop_token stop);
 
     static constexpr std::size_t kMaxQueued = 10000;

@@ -79,26 +79,48 @@ Log::~Log() {
 
 std::string Log::Stamp() { return FormatDateTime(m_options.clock()); }
 
-int Log::LogLine(std::string_view text) {
+int Log::LogLine(std::string_view text) { return LogLines({&text, 1}); }
+
+int Log::LogLines(std::span<const std::string_view> texts) {
     if (!m_logToFile.load(std::memory_order_relaxed)) return -1;
-    std::string line;
-    line.reserve(kDateTimeLength + 1 + text.size());
-    AppendDateTime(line, m_options.clock());
-    line += ' ';
-    line += text;
+    if (texts.empty()) return 0;
+    // One string for all of them: one allocation, one element to queue and to write.
+    std::string stamp;
+    AppendDateTime(stamp, m_options.clock());
+    stamp += ' ';
+    PendingBlock block;
+    std::size_t size = 0;
+    for (const std::string_view text : texts) size += stamp.size() + text.size() + 2;
+    block.text.reserve(size);
+    for (const std::string_view text : texts) {
+        if (!block.text.empty()) block.text += "\r\n";
+        block.text += stamp;
+        block.text += text;
+    }
+    block.lines = texts.size();
     bool wakeWriter = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_pending.size() >= m_options.maxPendingLines) {
-            // The file has been unwritable for a long time: keep memory bounded.
-            m_pending.pop_front();
-            ++m_dropped;
-        }
-        m_pending.push_back(std::move(line));
-        wakeWriter = m_pending.size() == m_options.eagerFlushLines;
+        const std::size_t before = m_pendingLines;
+        PushPending(std::move(block));
+        wakeWriter = before < m_options.eagerFlushLines && m_pendingLines >= m_options.eagerFlushLines;
     }
     if (wakeWriter) m_wake.notify_one();
     return 0;
+}
+
+void Log::PushPending(PendingBlock block, bool front) {
+    m_pendingLines += block.lines;
+    if (front)
+        m_pending.push_front(std::move(block));
+    else
+        m_pending.push_back(std::move(block));
+    // The file has been unwritable for a long time: keep memory bounded, oldest out first.
+    while (m_pendingLines > m_options.maxPendingLines && m_pending.size() > 1) {
+        m_pendingLines -= m_pending.front().lines;
+        m_dropped += m_pending.front().lines;
+        m_pending.pop_front();
+    }
 }
 
 void Log::ClearLog() {
@@ -107,7 +129,9 @@ void Log::ClearLog() {
     std::lock_guard fileLock(m_fileMutex);
     {
         std::lock_guard lock(m_mutex);
-        m_pending.assign(1, line);
+        m_pending.clear();
+        m_pendingLines = 0;
+        PushPending({line, 1});
         m_dropped = 0;
     }
     // The file now holds nothing worth keeping; it is replaced on the next write.
@@ -132,11 +156,12 @@ bool Log::SaveLog() {
 
 // Called with m_fileMutex held.
 bool Log::WritePending() {
-    std::deque<std::string> lines;
+    std::deque<PendingBlock> lines;
     std::size_t dropped = 0;
     {
         std::lock_guard lock(m_mutex);
         lines.swap(m_pending);
+        m_pendingLines = 0;
         std::swap(dropped, m_dropped);
     }
     if (lines.empty() && !m_rewrite) return true;
@@ -146,10 +171,10 @@ bool Log::WritePending() {
                               std::to_string(dropped) + " eldre linjer er tapt") +
                  "\r\n";
     std::size_t size = bytes.size();
-    for (const std::string& line : lines) size += line.size() + 2;
+    for (const PendingBlock& block : lines) size += block.text.size() + 2;
     bytes.reserve(size);
-    for (const std::string& line : lines) {
-        AppendUtf8AsCp1252(bytes, line);
+    for (const PendingBlock& block : lines) {
+        AppendUtf8AsCp1252(bytes, block.text);
         bytes += "\r\n";
     }
 
@@ -183,13 +208,9 @@ bool Log::WritePending() {
     if (!written) {
         // Keep the lines for the next attempt; an old-content prefix is read again then.
         std::lock_guard lock(m_mutex);
-        m_pending.insert(m_pending.begin(), std::make_move_iterator(lines.begin()),
-                         std::make_move_iterator(lines.end()));
         m_dropped += dropped;
-        while (m_pending.size() > m_options.maxPendingLines) {
-            m_pending.pop_front();
-            ++m_dropped;
-        }
+        for (auto block = lines.rbegin(); block != lines.rend(); ++block)
+            PushPending(std::move(*block), true);
         return false;
     }
     m_fileChecked = true;
@@ -259,9 +280,10 @@ bool Log::RotateIfFull(const std::string& path, std::size_t adding) {
         if (m_rotationFailureReported) return false;
         m_rotationFailureReported = true;
         std::lock_guard lock(m_mutex);
-        if (m_pending.size() < m_options.maxPendingLines)
-            m_pending.push_front(Stamp() + " FEIL: loggfilen kunne ikke flyttes til " + oldName +
-                                 "  (" + std::to_string(code) + ")");
+        if (m_pendingLines < m_options.maxPendingLines)
+            PushPending({Stamp() + " FEIL: loggfilen kunne ikke flyttes til " + oldName + "  (" +
+                             std::to_string(code) + ")"},
+                        true);
         return false;
     }
     // The new file keeps the mode the administrator gave the old one.
@@ -289,7 +311,7 @@ void Log::FlushLoop(std::stop_token stop) {
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait_for(lock, stop, m_options.flushInterval,
-                            [this] { return m_pending.size() >= m_options.eagerFlushLines; });
+                            [this] { return m_pendingLines >= m_options.eagerFlushLines; });
             if (stop.stop_requested()) break;
             if (m_pending.empty()) continue;
         }
@@ -319,7 +341,7 @@ std::string Log::StartTrace() const {
 
 std::size_t Log::PendingLines() const {
     std::lock_guard lock(m_mutex);
-    return m_pending.size();
+    return m_pendingLines;
 }
 
 }  // namespace tavlesrv

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -58,6 +59,8 @@ public:
 
     // Appends a stamped line; -1 (and nothing) while LogToFile is off, else 0.
     int LogLine(std::string_view text);
+    // Appends several lines with one stamp, in order, under one lock.
+    int LogLines(std::span<const std::string_view> texts);
     // Empties the log, memory and file, leaving one line that says so.
     void ClearLog();
     // The log file's path, found on the first call and kept.
@@ -95,8 +98,17 @@ private:
     std::atomic<bool> m_logToFile{false};
     std::atomic<bool> m_verbose{false};
 
+    // Lines not yet in the file: a request's lines come as one block, joined by CR LF.
+    struct PendingBlock {
+        std::string text;
+        std::size_t lines = 1;
+    };
+    // Called with m_mutex held.
+    void PushPending(PendingBlock block, bool front = false);
+
     mutable std::mutex m_mutex;  // the lines in memory
-    std::deque<std::string> m_pending;
+    std::deque<PendingBlock> m_pending;
+    std::size_t m_pendingLines = 0;
     std::size_t m_dropped = 0;
     std::string m_startTrace = "LOGSTRING: ";
 

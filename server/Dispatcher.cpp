@@ -221,9 +221,10 @@ void Dispatcher::ServeStaticFile(RequestContext& context) {
         return refuse(IsPrivateFile(path, {privateFiles, m_roots.DataRoot, {}}) ? kPrivate
                                                                                  : kInvalid);
     case StaticRoot::Outcome::Failed:
-        return SendFile(context, m_logger, SendableFile{path, {}, {}, opened.error});
+        return SendFile(context, m_logger, SendableFile{.path = path, .openError = opened.error});
     case StaticRoot::Outcome::Opened:
-        return SendFile(context, m_logger, SendableFile{path, std::move(opened.file), {}});
+        return SendFile(context, m_logger,
+                        SendableFile{.path = path, .opened = std::move(opened.file), .status = opened.status});
     }
 }
 

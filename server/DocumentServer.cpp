@@ -24,6 +24,8 @@ DocumentServer::DocumentServer(SettingsStore& settings, FolderRegistry& folders,
           options.limits),
       m_activation(m_listener, m_logger, m_state, settings, log, options.tls) {
     // A log that cannot be written is told in the view too, not only on standard error.
+    m_logger.SetLinesSink(
+        [&log](std::span<const std::string_view> lines) { log.LogLines(lines); });
     m_log.SetTroubleReport([this](const std::string& text) { m_logger.ServerLog(0, text); });
     m_listener.SetPlanner(
         [this](const HttpRequest& request) { return m_dispatcher.Plan(request); });

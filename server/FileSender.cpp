@@ -52,7 +52,8 @@ void SendFile(RequestContext& context, ServerLogger& logger, SendableFile file) 
     if (!fd.valid() && file.openError == 0)
         fd.reset(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0) {
+    if (fd.valid() && file.status) info = *file.status;
+    if (!fd.valid() || (!file.status && ::fstat(fd.get(), &info) != 0)) {
         const int error = fd.valid() || file.openError == 0 ? errno : file.openError;
         fail("Kan ikkje opne fila " + LogText(file.path) + ": " + std::strerror(error));
         return;

@@ -380,7 +380,10 @@ private:
     }
 
     void RunRequest(bool database) {
-        if (!database) return Write(m_run.Handle(m_request));
+        if (!database) {
+            ServerLogger::Batch lines(m_run.logger);
+            return Write(m_run.Handle(m_request));
+        }
         // The worker reads m_request while this connection does nothing but wait for it.
         m_request.databaseGroup = m_run.databaseCalls.OpenGroup();
         const auto admission = m_run.workers.TrySubmit(m_address, [self = Self()] {

@@ -117,7 +117,7 @@ SendableFile PageFile::Publish(Retention retention) {
     }
     m_published = true;
     m_temporary.clear();
-    SendableFile result{m_path, std::move(m_fd), {}};
+    SendableFile result{.path = m_path, .opened = std::move(m_fd)};
     if (retention == Retention::RemoveOnceSent)
         result.removal = FileRemoval(m_path, status.st_dev, status.st_ino);
     return result;

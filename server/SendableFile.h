@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include <optional>
 
 #include <string>
 
@@ -37,8 +40,9 @@ private:
 // replacing the file cannot change what this one sends.
 struct SendableFile {
     std::string path;
-    UniqueFd opened;  // invalid: the sender opens path itself
-    FileRemoval removal;  // armed: the file goes once it has been sent
+    UniqueFd opened = {};  // invalid: the sender opens path itself
+    std::optional<struct stat> status = std::nullopt;  // opened's, when the producer has just asked
+    FileRemoval removal = {};  // armed: the file goes once it has been sent
     int openError = 0;    // the producer's open failed with this errno: it is reported, and
                           // the name never opened again
 };

@@ -27,10 +27,6 @@ std::string RealPath(const std::string& path) {
     return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 StaticRoot::Result Failure(int error) {
     StaticRoot::Result result;
     // A link out of the root (openat2), or any link met in the walk.
@@ -76,17 +72,36 @@ StaticRoot::Result StaticRoot::Open(const std::string& document,
     if (result.outcome == Outcome::Failed && result.error == ENOSYS)
         result = Walk(snapshot, document);
     if (result.outcome != Outcome::Opened) return result;
-    struct stat opened {};
-    if (::fstat(result.file.get(), &opened) != 0) return Failure(errno);
-    for (const std::string& file : privateFiles) {
-        struct stat own {};
-        if (!file.empty() && ::stat(file.c_str(), &own) == 0 && SameFile(own, opened)) {
-            result.file.reset();
-            result.outcome = Outcome::Private;
-            return result;
-        }
+    if (::fstat(result.file.get(), &result.status) != 0) return Failure(errno);
+    if (IsPrivate(result.status, privateFiles)) {
+        result.file.reset();
+        result.outcome = Outcome::Private;
     }
     return result;
+}
+
+bool StaticRoot::IsPrivate(const struct stat& opened, const std::vector<std::string>& privateFiles) {
+    // Change times have coarse steps and the wall clock may be set: a margin of seconds.
+    constexpr std::time_t kChangeMargin = 2;
+    constexpr auto kRecheck = std::chrono::seconds(1);
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(m_privateMutex);
+    const bool known = m_privateNames == privateFiles && now - m_privateCheckedSteady < kRecheck &&
+                       opened.st_ctim.tv_sec + kChangeMargin < m_privateCheckedAt;
+    if (!known) {
+        m_privateNames = privateFiles;
+        m_privateIdentities.clear();
+        m_privateCheckedAt = std::time(nullptr);
+        m_privateCheckedSteady = now;
+        for (const std::string& file : privateFiles) {
+            struct stat own {};
+            if (!file.empty() && ::stat(file.c_str(), &own) == 0)
+                m_privateIdentities.push_back({own.st_dev, own.st_ino, true});
+        }
+    }
+    for (const Identity& own : m_privateIdentities)
+        if (own.device == opened.st_dev && own.inode == opened.st_ino) return true;
+    return false;
 }
 
 StaticRoot::Result StaticRoot::OpenBeneath(const Snapshot& snapshot,

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include <chrono>
+#include <ctime>
 
 #include <mutex>
 #include <string>
@@ -31,6 +35,7 @@ public:
         Outcome outcome = Outcome::Failed;
         int error = 0;
         UniqueFd file;
+        struct stat status {};  // the opened file's, when Opened
     };
 
     // Opens document, a relative path already free of ".." segments, backslashes and
@@ -57,6 +62,7 @@ private:
         bool dataInside = false;
     };
     bool Prepare(Snapshot& snapshot);
+    bool IsPrivate(const struct stat& opened, const std::vector<std::string>& privateFiles);
     static Result OpenBeneath(const Snapshot& snapshot, const std::string& relative);
     Result Walk(const Snapshot& snapshot, const std::string& relative) const;
 
@@ -68,6 +74,15 @@ private:
     Identity m_data;
     bool m_dataInside = false;  // the data folder is the root or below it
     bool m_alwaysWalk = false;
+
+    // The private files' identities, looked up by name again when the list changes, when
+    // the opened file itself changed lately (a link or rename may have made it one of them)
+    // and at least every second; not for every request.
+    std::mutex m_privateMutex;
+    std::vector<std::string> m_privateNames;
+    std::vector<Identity> m_privateIdentities;
+    std::time_t m_privateCheckedAt = 0;  // wall clock, as file change times are
+    std::chrono::steady_clock::time_point m_privateCheckedSteady;
 };
 
 }  // namespace tavlesrv

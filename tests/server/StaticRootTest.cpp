@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -93,6 +94,29 @@ TEST_P(StaticRootTest, NothingInsideTheDataRootIsOpened) {
     fs::create_directories(dir.path() / "www/seinare");
     test::WriteFileBytes(dir.path() / "www/seinare/x.html", "x");
     EXPECT_EQ(root.Open("seinare/x.html", {}).outcome, Outcome::Private);
+}
+
+TEST_P(StaticRootTest, TheServersFilesMadeOrMovedWhileServingAreRefusedAtOnce) {
+    StaticRoot root(dir.folder() + "www/", dir.folder() + "data/");
+    root.SetAlwaysWalk(GetParam());
+    const std::vector<std::string> own = {dir.folder() + "www/mycert-ca-key.pem",
+                                          dir.folder() + "www/tavlesrv.log"};
+    EXPECT_EQ(root.Open("a.txt", own).outcome, Outcome::Opened);
+    // A key made under the root after the first request.
+    test::WriteFileBytes(dir.path() / "www/mycert-ca-key.pem", "key");
+    EXPECT_EQ(root.Open("mycert-ca-key.pem", own).outcome, Outcome::Private);
+    // A log rotated: the new file is the log, the moved one is an ordinary file now.
+    test::WriteFileBytes(dir.path() / "www/tavlesrv.log", "gammal");
+    EXPECT_EQ(root.Open("tavlesrv.log", own).outcome, Outcome::Private);
+    fs::rename(dir.path() / "www/tavlesrv.log", dir.path() / "www/gammal.log");
+    test::WriteFileBytes(dir.path() / "www/tavlesrv.log", "ny");
+    EXPECT_EQ(root.Open("gammal.log", own).outcome, Outcome::Opened);
+    EXPECT_EQ(root.Open("tavlesrv.log", own).outcome, Outcome::Private);
+    // Another name for a served file made one of the server's own.
+    fs::create_hard_link(dir.path() / "www/sub/b.txt", dir.path() / "www/mycert.pem");
+    EXPECT_EQ(root.Open("sub/b.txt", own).outcome, Outcome::Opened);
+    EXPECT_EQ(root.Open("sub/b.txt", {dir.folder() + "www/mycert.pem"}).outcome,
+              Outcome::Private);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, StaticRootTest, ::testing::Values(false, true),

@@ -11,6 +11,15 @@ ServerViewQueue::ServerViewQueue(std::size_t capacity, std::size_t byteCapacity)
 
 void ServerViewQueue::Push(std::string line) {
     std::lock_guard lock(m_mutex);
+    PushLocked(std::move(line));
+}
+
+void ServerViewQueue::PushAll(std::vector<std::string> lines) {
+    std::lock_guard lock(m_mutex);
+    for (std::string& line : lines) PushLocked(std::move(line));
+}
+
+void ServerViewQueue::PushLocked(std::string line) {
     // One clock reading per batch, not per line.
     if (m_lines.empty() && m_dropped == 0) m_waitingSince = std::chrono::steady_clock::now();
     while (!m_lines.empty() &&

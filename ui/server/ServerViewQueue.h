@@ -34,6 +34,8 @@ public:
 
     // Any thread.
     void Push(std::string line);
+    // Several lines, in order, under one lock.
+    void PushAll(std::vector<std::string> lines);
     // Takes every waiting line at once.
     Batch TakeAll();
 
@@ -45,6 +47,8 @@ public:
     std::uint64_t DroppedTotal() const;
 
 private:
+    void PushLocked(std::string line);
+
     const std::size_t m_capacity;
     const std::size_t m_byteCapacity;
     mutable std::mutex m_mutex;

@@ -280,6 +280,18 @@ void TfmHTTPServerMain::ViewLine(std::string line) {
     m_queue.Push(std::move(line));
 }
 
+void TfmHTTPServerMain::ViewLines(ViewLineBlock block) {
+    if (m_options.headless) {
+        if (m_options.mirror) m_options.mirror->ViewLines(std::move(block));
+        return;
+    }
+    if (m_options.mirror) m_options.mirror->ViewLines(block);
+    std::vector<std::string> lines;
+    lines.reserve(block.Lines());
+    for (std::size_t i = 0; i < block.Lines(); ++i) lines.emplace_back(block.Line(i));
+    m_queue.PushAll(std::move(lines));
+}
+
 void TfmHTTPServerMain::DrainViewLines() {
     // Unseen, the lines wait in the queue, which keeps the newest and counts the rest.
     if (!ViewCanBeSeen()) return;

@@ -65,6 +65,7 @@ public:
 
     // ServerEvents; every one may be called from any thread.
     void ViewLine(std::string line) override;
+    void ViewLines(ViewLineBlock block) override;
     void ListenerStateChanged(bool active) override;
     void ShowError(std::string text) override;
     void ShowDatabaseWaitCursor() override;
