@@ -8,7 +8,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <array>
@@ -101,16 +101,19 @@ std::size_t ConnectionCapFor(std::size_t descriptorLimit, std::size_t workers) {
 
 class ConnectionBase;
 
-// Everything of one activation: the I/O context and its threads, the acceptors, the
+// Everything of one activation: the I/O contexts and their threads, the acceptors, the
 // workers, the open connections. Destroyed whole by Deactivate.
+//
+// Each I/O thread runs a context of its own and a connection lives on one of them, taken in
+// turn: its steps never run on two threads at once without a strand, and no thread wakes
+// another for a connection's next step.
 struct Listener::Run {
     Run(ServerLogger& logger, ServerState& state, const RequestHandler& handler,
         const RequestPlanner& planner, const ListenerLimits& limits);
     ~Run();
 
     struct Acceptor {
-        explicit Acceptor(net::io_context& io)
-            : socket(net::make_strand(io)), backoff(socket.get_executor()) {}
+        explicit Acceptor(net::io_context& io) : socket(io), backoff(io) {}
         tcp::acceptor socket;
         net::steady_timer backoff;
         bool tls = false;
@@ -125,7 +128,9 @@ struct Listener::Run {
     void RefuseConnection(tcp::socket& socket, bool tls, const std::string& kind,
                           const std::string& text);
     void FlushRefusalsEverySecond();
-    void RunIo();
+    void RunIo(net::io_context& io);
+    // The context for the next connection, in turn.
+    net::io_context& NextContext();
     // The handler's answer; an error that escaped it becomes the 500 answer.
     HttpResponse Handle(const HttpRequest& request);
     RequestPlan Plan(const HttpRequest& request);
@@ -139,7 +144,10 @@ struct Listener::Run {
     const RequestPlanner& planner;
     ListenerLimits limits;
     std::size_t connectionCap = 0;
-    std::unique_ptr<net::io_context> io;
+    // The first also runs the acceptors and the refusal timer.
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+    std::size_t nextContext = 0;  // on the first context's thread only
     std::unique_ptr<ssl::context> tlsContext;
     CancelRegistry databaseCalls;
     RefusalLog refusals;
@@ -161,14 +169,16 @@ class ConnectionBase : public std::enable_shared_from_this<ConnectionBase>,
                        public StoppableConnection {
 public:
     virtual void Start() = 0;
+    // Where every step of the connection runs.
+    virtual net::any_io_executor Executor() = 0;
 };
 
 using PlainStream = beast::tcp_stream;
 using TlsStream = ssl::stream<beast::tcp_stream>;
 
 // One client's connection: read a request, hand it to a worker, write the answer, again
-// while the client keeps the connection; every step on the connection's strand, each read
-// and write under its deadline.
+// while the client keeps the connection; every step on the connection's own I/O thread, each
+// read and write under its deadline.
 template <class Stream>
 class Connection : public ConnectionBase {
 public:
@@ -199,6 +209,8 @@ public:
             ReadRequest();
         }
     }
+
+    net::any_io_executor Executor() override { return m_stream.get_executor(); }
 
     // Any thread: the listener stops.
     void Stop() override {
@@ -381,8 +393,13 @@ private:
 
     void RunRequest(bool database) {
         if (!database) {
-            ServerLogger::Batch lines(m_run.logger);
-            return Write(m_run.Handle(m_request));
+            HttpResponse response;
+            {
+                // In the log before the answer leaves, as a database route's lines are.
+                ServerLogger::Batch lines(m_run.logger);
+                response = m_run.Handle(m_request);
+            }
+            return Write(std::move(response));
         }
         // The worker reads m_request while this connection does nothing but wait for it.
         m_request.databaseGroup = m_run.databaseCalls.OpenGroup();
@@ -637,7 +654,6 @@ Listener::Run::Run(ServerLogger& logger_, ServerState& state_, const RequestHand
       handler(handler_),
       planner(planner_),
       limits(limits_),
-      io(std::make_unique<net::io_context>()),
       refusals(logger_, state_, limits_.refusalLogInterval),
       held(limits_.heldBytes, limits_.heldBytesPerAddress),
       deadlines([this](std::uint64_t group) { databaseCalls.CancelGroup(group); }),
@@ -653,6 +669,13 @@ Listener::Run::Run(ServerLogger& logger_, ServerState& state_, const RequestHand
                                                          : descriptors.rlim_cur;
         connectionCap = ConnectionCapFor(soft, workers.Threads());
     }
+    std::size_t count = limits.ioThreads;
+    if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
+    for (std::size_t i = 0; i < count; ++i) {
+        // One thread runs each: the hint spares it the hand-over to idle threads.
+        contexts.push_back(std::make_unique<net::io_context>(1));
+        keepRunning.push_back(net::make_work_guard(*contexts.back()));
+    }
 }
 
 Listener::Run::~Run() {
@@ -661,7 +684,8 @@ Listener::Run::~Run() {
     // connections, which go with it while the rest of this object is alive.
     acceptors.clear();
     flushTimer.reset();
-    io.reset();
+    keepRunning.clear();
+    contexts.clear();
 }
 
 namespace {
@@ -708,7 +732,7 @@ void ProbeBinding(const Binding& binding) {
 }
 
 void Listener::Run::Bind(const Binding& binding) {
-    auto acceptor = std::make_unique<Acceptor>(*io);
+    auto acceptor = std::make_unique<Acceptor>(*contexts.front());
     acceptor->tls = binding.tls;
     OpenAcceptor(acceptor->socket, binding);
     acceptor->port = acceptor->socket.local_endpoint().port();
@@ -717,22 +741,26 @@ void Listener::Run::Bind(const Binding& binding) {
 
 void Listener::Run::Start() {
     for (auto& acceptor : acceptors) Accept(*acceptor);
-    flushTimer = std::make_unique<net::steady_timer>(*io);
+    flushTimer = std::make_unique<net::steady_timer>(*contexts.front());
     FlushRefusalsEverySecond();
-    std::size_t count = limits.ioThreads;
-    if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
-    for (std::size_t i = 0; i < count; ++i)
-        threads.emplace_back([this] {
+    for (auto& context : contexts)
+        threads.emplace_back([this, &io = *context] {
             TakeThreadRole(ThreadRole::Io);
-            RunIo();
+            RunIo(io);
         });
 }
 
-void Listener::Run::RunIo() {
+net::io_context& Listener::Run::NextContext() {
+    net::io_context& context = *contexts[nextContext];
+    nextContext = (nextContext + 1) % contexts.size();
+    return context;
+}
+
+void Listener::Run::RunIo(net::io_context& io) {
     // A failure in one handler must not take the listener down with it.
     for (;;) {
         try {
-            io->run();
+            io.run();
             return;
         } catch (const std::exception& error) {
             logger.ServerLog(state.RequestCounter.load(),
@@ -755,7 +783,7 @@ void Listener::Run::FlushRefusalsEverySecond() {
 }
 
 void Listener::Run::Accept(Acceptor& acceptor) {
-    acceptor.socket.async_accept(net::make_strand(*io),
+    acceptor.socket.async_accept(NextContext(),
                                  [this, &acceptor](error_code ec, tcp::socket socket) {
                                      OnAccept(acceptor, ec, std::move(socket));
                                  });
@@ -807,7 +835,8 @@ void Listener::Run::OnAccept(Acceptor& acceptor, error_code ec, tcp::socket sock
             throw;
         }
         connections.Add(connection.get(), connection);
-        connection->Start();
+        // Its first step on its own thread, as every later one.
+        net::post(connection->Executor(), [connection] { connection->Start(); });
         break;
     }
     }
@@ -885,7 +914,7 @@ void Listener::Run::Stop() {
     const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
     while (connections.Open() > 0 && std::chrono::steady_clock::now() < deadline && !threads.empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    io->stop();
+    for (auto& context : contexts) context->stop();
     for (std::thread& thread : threads)
         if (thread.joinable()) thread.join();
     threads.clear();
