@@ -1,6 +1,8 @@
 #include "base/TextCodec.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace tavlesrv {
 
@@ -171,6 +173,12 @@ void AppendUtf8AsCp1252(std::string& out, std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         // Runs of ASCII, most of every log line, are copied whole.
         std::size_t end = pos;
+        // Eight bytes at a time while none has its high bit set.
+        constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+        for (std::uint64_t word = 0; end + sizeof word <= text.size(); end += sizeof word) {
+            std::memcpy(&word, text.data() + end, sizeof word);
+            if (word & kHighBits) break;
+        }
         while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
         out.append(text, pos, end - pos);
         pos = end;

@@ -25,6 +25,7 @@
 #include "server/HttpDate.h"
 #include "server/RefusalLog.h"
 #include "server/RequestHead.h"
+#include "server/ResponseHead.h"
 #include "server/SendBudget.h"
 #include "server/WorkerPool.h"
 
@@ -41,31 +42,6 @@ namespace {
 
 constexpr const char* kAllowedMethods = "GET, HEAD, POST";
 constexpr std::size_t kFileChunk = 64 * 1024;
-
-// An answer's head as one piece of text, the bytes Beast's serializer would write; sent in
-// one buffer (with a small body beside it) rather than a buffer per field.
-std::string HeadText(const http::response_header<>& header) {
-    std::string text;
-    text.reserve(256);
-    text += "HTTP/";
-    text += static_cast<char>('0' + header.version() / 10);
-    text += '.';
-    text += static_cast<char>('0' + header.version() % 10);
-    text += ' ';
-    text += std::to_string(header.result_int());
-    text += ' ';
-    const auto append = [&text](beast::string_view part) { text.append(part.data(), part.size()); };
-    append(header.reason());
-    text += "\r\n";
-    for (const auto& field : header) {
-        append(field.name_string());
-        text += ": ";
-        append(field.value());
-        text += "\r\n";
-    }
-    text += "\r\n";
-    return text;
-}
 constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
 constexpr auto kStopGrace = std::chrono::milliseconds(500);
 
@@ -434,46 +410,44 @@ private:
         }
         m_keepAlive = m_keepAlive && !Ending();
 
-        m_header.emplace(static_cast<http::status>(answer.status), m_version);
-        auto& header = *m_header;
-        header.set(http::field::server, "tavlesrv");
-        header.set(kNoSniff.first, kNoSniff.second);
-        if (!answer.contentType.empty()) header.set(http::field::content_type, answer.contentType);
-        for (const auto& [name, value] : answer.headers) header.set(name, value);
-        header.keep_alive(m_keepAlive);
+        m_header.emplace(answer.status, m_version);
+        ResponseHead& header = *m_header;
+        header.Set("Server", "tavlesrv");
+        header.Set(kNoSniff.first, kNoSniff.second);
+        if (!answer.contentType.empty()) header.Set("Content-Type", answer.contentType);
+        for (const auto& [name, value] : answer.headers) header.Set(name, value);
+        header.SetKeepAlive(m_keepAlive);
 
         m_first = 0;
         m_length = answer.body ? answer.body->size() : answer.fileSize;
         m_sendBody = !head;
         if (answer.file.valid()) {
-            header.set(http::field::accept_ranges, "bytes");
+            header.Set("Accept-Ranges", "bytes");
             if (answer.lastModified != 0)
-                header.set(http::field::last_modified, FormatHttpDate(answer.lastModified));
+                header.Set("Last-Modified", FormatHttpDate(answer.lastModified));
             const std::time_t since = ParseHttpDate(m_request.ifModifiedSince);
             const ByteRange range = ParseRange(m_request.range, answer.fileSize);
             if (answer.allowNotModified && answer.lastModified != 0 && since != 0 &&
                 answer.lastModified <= since) {
-                header.result(http::status::not_modified);
-                header.erase(http::field::content_type);
+                header.SetStatus(304);
+                header.Erase("Content-Type");
                 m_length = 0;
                 m_sendBody = false;
             } else if (range.kind == ByteRange::Kind::Unsatisfiable) {
-                header.result(http::status::range_not_satisfiable);
-                header.set(http::field::content_range,
-                           "bytes */" + std::to_string(answer.fileSize));
+                header.SetStatus(416);
+                header.Set("Content-Range", "bytes */" + std::to_string(answer.fileSize));
                 m_length = 0;
                 m_sendBody = false;
             } else if (range.kind == ByteRange::Kind::Partial) {
-                header.result(http::status::partial_content);
+                header.SetStatus(206);
                 m_first = range.first;
                 m_length = range.length;
-                header.set(http::field::content_range,
-                           "bytes " + std::to_string(m_first) + "-" +
-                               std::to_string(m_first + m_length - 1) + "/" +
-                               std::to_string(answer.fileSize));
+                header.Set("Content-Range", "bytes " + std::to_string(m_first) + "-" +
+                                                std::to_string(m_first + m_length - 1) + "/" +
+                                                std::to_string(answer.fileSize));
             }
         }
-        if (header.result() != http::status::not_modified) header.content_length(m_length);
+        if (header.Status() != 304) header.SetContentLength(m_length);
         // A file's bytes count against the budget until they are sent or given up.
         if (answer.file.valid() && m_sendBody) {
             m_held = m_length;
@@ -481,7 +455,7 @@ private:
         }
 
         if (m_sendBody && m_length > 0 && m_length <= kFileChunk && WriteWhole()) return;
-        m_head = HeadText(header);
+        m_head = header.Text();
         m_header.reset();
         ArmTimer(m_run.limits.bodyTimeout);
         net::async_write(m_stream, net::buffer(m_head),
@@ -509,7 +483,7 @@ private:
             }
             body = m_whole.get();
         }
-        m_head = HeadText(*m_header);
+        m_head = m_header->Text();
         m_header.reset();
         ArmTimer(m_run.limits.bodyTimeout);
         const std::array<net::const_buffer, 2> both{net::buffer(m_head),
@@ -634,7 +608,7 @@ private:
     bool m_keepAlive = false;
     unsigned m_version = 11;
     HttpResponse m_response;
-    std::optional<http::response<http::empty_body>> m_header;
+    std::optional<ResponseHead> m_header;
     std::string m_head;                  // the answer's head as sent
     std::unique_ptr<char[]> m_whole;     // a small file's bytes, sent with the head
     bool m_sendBody = false;
