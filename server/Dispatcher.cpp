@@ -70,7 +70,13 @@ Dispatcher::Dispatcher(ServerLogger& logger, ServerState& state, SettingsStore& 
       m_stylesheet(stylesheet),
       m_routes(std::move(routes)),
       m_started(std::time(nullptr)),
-      m_staticRoot(roots.HttpRoot, roots.DataRoot) {}
+      m_staticRoot(roots.HttpRoot, roots.DataRoot) {
+    // In the order of BuiltinPicture.
+    for (const BuiltinPicture picture : {BuiltinPicture::Logo, BuiltinPicture::Document,
+                                         BuiltinPicture::Product, BuiltinPicture::Album,
+                                         BuiltinPicture::Contact})
+        m_pictureFiles.emplace_back(roots.DataRoot + PictureFileName(picture));
+}
 
 HttpResponse Dispatcher::HandleRequest(const HttpRequest& request) {
     HttpResponse response;
@@ -183,12 +189,15 @@ Dispatcher::RouteKind Dispatcher::Route(RequestContext& context) {
 }
 
 void Dispatcher::SendPicture(RequestContext& context, const std::string& fileName) {
-    const std::vector<std::uint8_t>& png = PicturePng(*PictureForRoute(fileName));
-    // Written anew for every request, beside the pages rather than in the working folder
-    // with the settings and certificate files; a failed write throws (500).
-    PageFile picture(m_roots.DataRoot + fileName);
-    picture.Write(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-    SendFile(context, m_logger, picture.Publish());
+    const BuiltinPicture which = *PictureForRoute(fileName);
+    const std::vector<std::uint8_t>& png = PicturePng(which);
+    // Beside the pages rather than in the working folder with the settings and certificate
+    // files; written again whenever the file there does not hold the picture, and a failed
+    // write throws (500).
+    const RewrittenFile& picture = m_pictureFiles.at(static_cast<std::size_t>(which));
+    SendFile(context, m_logger,
+             picture.Sendable(
+                 std::string_view(reinterpret_cast<const char*>(png.data()), png.size())));
     // The pictures are built into the program: they change only with a new program.
     context.Response.lastModified = m_started;
     context.Response.allowNotModified = true;

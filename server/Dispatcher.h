@@ -2,11 +2,13 @@
 
 #include <ctime>
 #include <functional>
+#include <vector>
 
 #include "server/HttpMessage.h"
 #include "server/Listener.h"
 #include "server/PageFrame.h"
 #include "server/ServedFiles.h"
+#include "server/RewrittenFile.h"
 #include "server/ServerLog.h"
 #include "server/ServerState.h"
 #include "server/StaticRoot.h"
@@ -65,6 +67,8 @@ private:
     std::function<std::vector<std::string>()> m_privateFiles;
     std::time_t m_started;
     StaticRoot m_staticRoot;
+    // The built-in pictures' files in the data root, by BuiltinPicture.
+    std::vector<RewrittenFile> m_pictureFiles;
 };
 
 // True when the request path may be looked for in the root: a root is set, and the path has
