@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include "base/FileIO.h"
@@ -17,9 +19,19 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 
+// Eight bytes at a time over ASCII, which most of a large text is.
 bool IsValidUtf8(std::string_view bytes, bool& hasNonAscii) {
     hasNonAscii = false;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     for (std::size_t pos = 0; pos < bytes.size();) {
+        std::uint64_t word = 0;
+        if (pos + sizeof word <= bytes.size()) {
+            std::memcpy(&word, bytes.data() + pos, sizeof word);
+            if ((word & kHighBits) == 0) {
+                pos += sizeof word;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
             ++pos;
             continue;
@@ -83,24 +95,37 @@ std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
 }
 
 // "\r\n" -> "\n" only when every line break of the file is CR LF, so a file with mixed
-// breaks keeps each as it was.
+// breaks keeps each as it was. The first LF without a CR ends the look.
 void TakeLineBreaks(std::string& text, bool& crLf) {
-    std::size_t lf = 0, crLfCount = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n') {
-            ++lf;
-            if (i > 0 && text[i - 1] == '\r')
-                ++crLfCount;
+    std::size_t lf = 0;
+    for (const char* at = text.data(); const char* end = text.data() + text.size();) {
+        const auto* hit = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        if (!hit)
+            break;
+        if (hit == text.data() || hit[-1] != '\r') {
+            crLf = false;
+            return;
         }
-    crLf = lf > 0 && lf == crLfCount;
+        ++lf;
+        at = hit + 1;
+    }
+    crLf = lf > 0;
     if (!crLf)
         return;
-    std::string out;
-    out.reserve(text.size() - crLfCount);
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-            out += text[i];
-    text.swap(out);
+    // In place: each line moves down by the CRs taken out before it.
+    std::size_t write = 0;
+    for (std::size_t read = 0; read < text.size();) {
+        const auto* hit = static_cast<const char*>(
+            std::memchr(text.data() + read, '\n', text.size() - read));
+        const std::size_t end = hit ? static_cast<std::size_t>(hit - text.data()) : text.size();
+        const std::size_t keep = hit ? end - 1 : end;  // without the CR
+        std::memmove(text.data() + write, text.data() + read, keep - read);
+        write += keep - read;
+        if (hit)
+            text[write++] = '\n';
+        read = hit ? end + 1 : end;
+    }
+    text.resize(write);
 }
 
 std::string LineMessage(std::string_view text, std::size_t at, std::string_view encodingName) {
@@ -126,18 +151,21 @@ EditorEncoding DetectEditorEncoding(std::string_view bytes) {
                                                           : EditorEncoding::Windows1252;
 }
 
-bool DecodeEditorText(std::string_view bytes, EditorText& out, std::string& error) {
+namespace {
+
+// Decodes bytes the caller gives away: UTF-8 keeps them without a copy.
+bool DecodeOwnedText(std::string&& bytes, EditorText& out, std::string& error) {
     EditorText read;
     read.encoding = DetectEditorEncoding(bytes);
     switch (read.encoding) {
-    case EditorEncoding::Utf8Bom: read.text.assign(bytes.substr(kUtf8Mark.size())); break;
-    case EditorEncoding::Utf8: read.text.assign(bytes); break;
-    case EditorEncoding::Utf16Le: read.text = DecodeUtf16(bytes.substr(2), false); break;
-    case EditorEncoding::Utf16Be: read.text = DecodeUtf16(bytes.substr(2), true); break;
+    case EditorEncoding::Utf8Bom: read.text.assign(bytes, kUtf8Mark.size()); break;
+    case EditorEncoding::Utf8: read.text = std::move(bytes); break;
+    case EditorEncoding::Utf16Le: read.text = DecodeUtf16(std::string_view(bytes).substr(2), false); break;
+    case EditorEncoding::Utf16Be: read.text = DecodeUtf16(std::string_view(bytes).substr(2), true); break;
     case EditorEncoding::Windows1252:
     case EditorEncoding::Ascii: read.text = Cp1252ToUtf8(bytes); break;
     }
-    if (read.text.find('\0') != std::string::npos) {
+    if (std::memchr(read.text.data(), '\0', read.text.size())) {
         error = "This is not a text file (it holds NUL characters); it was not opened.";
         return false;
     }
@@ -146,12 +174,18 @@ bool DecodeEditorText(std::string_view bytes, EditorText& out, std::string& erro
     return true;
 }
 
+}  // namespace
+
+bool DecodeEditorText(std::string_view bytes, EditorText& out, std::string& error) {
+    return DecodeOwnedText(std::string(bytes), out, error);
+}
+
 namespace {
 
 // Encodes the text's characters from byte from to byte to (both at character starts) and
 // appends them to out. False with the message naming the line of the first character the
 // encoding cannot hold.
-bool EncodeRange(const EditorText& text, std::size_t from, std::size_t to, std::string& out,
+bool EncodeRange(const EditorTextView& text, std::size_t from, std::size_t to, std::string& out,
                  std::string& error) {
     const bool utf16 = text.encoding == EditorEncoding::Utf16Le || text.encoding == EditorEncoding::Utf16Be;
     const bool bigEndian = text.encoding == EditorEncoding::Utf16Be;
@@ -199,6 +233,32 @@ bool EncodeRange(const EditorText& text, std::size_t from, std::size_t to, std::
     return true;
 }
 
+// UTF-8 to UTF-8 is the bytes themselves, with CR before each LF for a CR LF file; false
+// for another encoding or bytes that are not valid UTF-8, which EncodeRange then takes.
+bool CopyUtf8Range(const EditorTextView& text, std::size_t from, std::size_t to, std::string& out) {
+    if (text.encoding != EditorEncoding::Utf8 && text.encoding != EditorEncoding::Utf8Bom)
+        return false;
+    const std::string_view range = text.text.substr(from, to - from);
+    bool hasNonAscii = false;
+    if (!IsValidUtf8(range, hasNonAscii))
+        return false;
+    if (!text.crLf) {
+        out.append(range);
+        return true;
+    }
+    for (std::size_t at = 0; at < range.size();) {
+        const std::size_t lf = range.find('\n', at);
+        if (lf == std::string_view::npos) {
+            out.append(range.substr(at));
+            break;
+        }
+        out.append(range.substr(at, lf - at));
+        out += "\r\n";
+        at = lf + 1;
+    }
+    return true;
+}
+
 std::string_view ByteOrderMark(EditorEncoding encoding) {
     switch (encoding) {
     case EditorEncoding::Utf8Bom: return kUtf8Mark;
@@ -228,6 +288,10 @@ bool EachPiece(std::string_view text, Part part) {
 }  // namespace
 
 bool EncodeEditorText(const EditorText& text, std::string& bytes, std::string& error) {
+    return EncodeEditorText(EditorTextView{text.text, text.encoding, text.crLf}, bytes, error);
+}
+
+bool EncodeEditorText(const EditorTextView& text, std::string& bytes, std::string& error) {
     std::string out;
     out.reserve(text.text.size() + text.text.size() / 8 + 4);
     out += ByteOrderMark(text.encoding);
@@ -265,7 +329,7 @@ bool LoadEditorFile(const std::string& path, EditorText& out, std::string& error
         return false;
     }
     std::string why;
-    if (!DecodeEditorText(bytes, out, why)) {
+    if (!DecodeOwnedText(std::move(bytes), out, why)) {
         error = path + ": " + why;
         return false;
     }
@@ -273,6 +337,10 @@ bool LoadEditorFile(const std::string& path, EditorText& out, std::string& error
 }
 
 bool SaveEditorFile(const std::string& path, const EditorText& text, std::string& error) {
+    return SaveEditorFile(path, EditorTextView{text.text, text.encoding, text.crLf}, error);
+}
+
+bool SaveEditorFile(const std::string& path, const EditorTextView& text, std::string& error) {
     // Text the encoding cannot hold is refused before anything is written: a first pass for
     // the encodings that cannot hold every character.
     if (text.encoding == EditorEncoding::Windows1252 || text.encoding == EditorEncoding::Ascii) {
@@ -289,7 +357,8 @@ bool SaveEditorFile(const std::string& path, const EditorText& text, std::string
         std::error_code written;
         EachPiece(text.text, [&](std::size_t from, std::size_t to) {
             std::string unused;
-            EncodeRange(text, from, to, piece, unused);
+            if (!CopyUtf8Range(text, from, to, piece))
+                EncodeRange(text, from, to, piece, unused);
             written = WriteAll(fd, piece);
             piece.clear();
             return !written;

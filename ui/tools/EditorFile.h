@@ -16,6 +16,13 @@ struct EditorText {
     bool crLf = false;  // every line break in the file was CR LF
 };
 
+// A text to encode or save where it lies (the editor's own buffer), without a copy.
+struct EditorTextView {
+    std::string_view text;
+    EditorEncoding encoding = EditorEncoding::Windows1252;
+    bool crLf = false;
+};
+
 // Files above this are refused on open rather than risking the memory of the whole program.
 inline constexpr std::size_t kEditorMaxFileBytes = std::size_t{256} << 20;
 
@@ -28,6 +35,7 @@ bool DecodeEditorText(std::string_view bytes, EditorText& out, std::string& erro
 
 // Encodes for saving. False with a message naming the first line (counted from 1) that
 // holds a character the encoding cannot hold; nothing is produced then.
+bool EncodeEditorText(const EditorTextView& text, std::string& bytes, std::string& error);
 bool EncodeEditorText(const EditorText& text, std::string& bytes, std::string& error);
 
 // The encoding a save dialog name means: "Default" keeps the one the file was read in.
@@ -36,6 +44,7 @@ EditorEncoding EditorEncodingByName(std::string_view name, EditorEncoding curren
 // Open and save. Both leave everything as it was on failure (the old text, the old file) and
 // return a message for the user; saving replaces the file atomically.
 bool LoadEditorFile(const std::string& path, EditorText& out, std::string& error);
+bool SaveEditorFile(const std::string& path, const EditorTextView& text, std::string& error);
 bool SaveEditorFile(const std::string& path, const EditorText& text, std::string& error);
 
 }  // namespace tavlesrv
