@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,9 @@ bool IsValidUtf8(std::string_view bytes, bool& hasNonAscii) {
                 pos += sizeof word;
                 continue;
             }
+            // Straight to the first non-ASCII byte (the lowest one: little-endian).
+            if constexpr (std::endian::native == std::endian::little)
+                pos += static_cast<std::size_t>(std::countr_zero(word & kHighBits)) / 8;
         }
         if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
             ++pos;

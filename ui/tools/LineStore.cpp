@@ -26,12 +26,12 @@ void AppendStarts(const std::string& text, std::size_t from, std::size_t to,
 
 void LineStore::SetText(std::string&& text) {
     m_text = std::move(text);
-    m_starts.clear();
+    // Room for lines of 8 bytes on average, so the index rarely grows (which would hold two
+    // copies of it for a moment); room that is never written takes no memory.
+    m_starts = std::vector<std::size_t>();
+    m_starts.reserve(m_text.size() / 8 + 1);
     m_starts.push_back(0);
-    // About 50 bytes a line: one growth step at most for typical text.
-    m_starts.reserve(m_text.size() / 48 + 1);
     AppendStarts(m_text, 0, m_text.size(), m_starts);
-    m_starts.shrink_to_fit();
     m_longestKnown = false;
 }
 
