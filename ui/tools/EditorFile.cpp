@@ -36,8 +36,16 @@ bool IsValidUtf8(std::string_view bytes, bool& hasNonAscii) {
             if constexpr (std::endian::native == std::endian::little)
                 pos += static_cast<std::size_t>(std::countr_zero(word & kHighBits)) / 8;
         }
-        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+        const auto lead = static_cast<unsigned char>(bytes[pos]);
+        if (lead < 0x80) {
             ++pos;
+            continue;
+        }
+        // The two-byte letters (æ ø å and the rest of Latin) without the general decoder.
+        if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < bytes.size() &&
+            (static_cast<unsigned char>(bytes[pos + 1]) & 0xC0) == 0x80) {
+            hasNonAscii = true;
+            pos += 2;
             continue;
         }
         char32_t codePoint = 0;

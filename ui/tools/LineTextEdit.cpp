@@ -601,6 +601,8 @@ void LineTextEdit::mouseMoveEvent(QMouseEvent* event) {
         MoveCaret(OffsetAt(event->position().toPoint()), true);
 }
 
+void LineTextEdit::mouseReleaseEvent(QMouseEvent* event) { event->setAccepted(event->button() == Qt::LeftButton); }
+
 void LineTextEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
