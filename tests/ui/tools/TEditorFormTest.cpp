@@ -68,6 +68,12 @@ private slots:
             "Fjern tabulatormerke #9|", "Fiks DOS/Windows ÆØÅ|", "Fiks Apple ÆØÅ|",
             "Fiks \"Quoted\" ÆØÅ|", "Vis/skjul andre vindu|", "Font|"};
         QCOMPARE(captions, expected);
+        // A right click in the text opens the menu.
+        QWidget* view = m_form->Memo1()->viewport();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), view->mapToGlobal(QPoint(20, 20)));
+        QCoreApplication::sendEvent(view, &click);
+        QVERIFY(m_form->ContextMenu()->isVisible());
+        m_form->ContextMenu()->hide();
         m_form->ToggleSecondMemo();
         QVERIFY(m_form->Memo2()->isVisible());
         m_form->TrackBar1()->setValue(128);
