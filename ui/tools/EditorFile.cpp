@@ -245,19 +245,15 @@ bool EncodeRange(const EditorTextView& text, std::size_t from, std::size_t to, s
     return true;
 }
 
-// UTF-8 to UTF-8 is the bytes themselves, with CR before each LF for a CR LF file; false
-// for another encoding or bytes that are not valid UTF-8, which EncodeRange then takes.
-bool CopyUtf8Range(const EditorTextView& text, std::size_t from, std::size_t to, std::string& out) {
-    if (text.encoding != EditorEncoding::Utf8 && text.encoding != EditorEncoding::Utf8Bom)
-        return false;
-    const std::string_view range = text.text.substr(from, to - from);
+// UTF-8 to UTF-8 is the bytes themselves (with CR before each LF for a CR LF file), when
+// they are valid UTF-8; anything else goes through EncodeRange.
+bool IsUtf8AsItIs(const EditorTextView& text, std::string_view range) {
     bool hasNonAscii = false;
-    if (!IsValidUtf8(range, hasNonAscii))
-        return false;
-    if (!text.crLf) {
-        out.append(range);
-        return true;
-    }
+    return (text.encoding == EditorEncoding::Utf8 || text.encoding == EditorEncoding::Utf8Bom) &&
+           IsValidUtf8(range, hasNonAscii);
+}
+
+void AppendWithCrLf(std::string_view range, std::string& out) {
     for (std::size_t at = 0; at < range.size();) {
         const std::size_t lf = range.find('\n', at);
         if (lf == std::string_view::npos) {
@@ -268,7 +264,6 @@ bool CopyUtf8Range(const EditorTextView& text, std::size_t from, std::size_t to,
         out += "\r\n";
         at = lf + 1;
     }
-    return true;
 }
 
 std::string_view ByteOrderMark(EditorEncoding encoding) {
@@ -365,18 +360,26 @@ bool SaveEditorFile(const std::string& path, const EditorTextView& text, std::st
     }
     // Then the file is written a piece at a time, never a second copy of the whole text.
     const std::error_code ec = WriteFileAtomically(path, [&](int fd) {
-        std::string piece(ByteOrderMark(text.encoding));
-        std::error_code written;
+        std::error_code written = WriteAll(fd, ByteOrderMark(text.encoding));
+        std::string piece;
         EachPiece(text.text, [&](std::size_t from, std::size_t to) {
-            std::string unused;
-            if (!CopyUtf8Range(text, from, to, piece))
-                EncodeRange(text, from, to, piece, unused);
-            written = WriteAll(fd, piece);
+            if (written)
+                return false;
+            const std::string_view range = text.text.substr(from, to - from);
             piece.clear();
+            if (!IsUtf8AsItIs(text, range)) {
+                std::string unused;
+                EncodeRange(text, from, to, piece, unused);
+            } else if (text.crLf) {
+                AppendWithCrLf(range, piece);
+            } else {
+                // Straight from the text: no copy at all.
+                written = WriteAll(fd, range);
+                return !written;
+            }
+            written = WriteAll(fd, piece);
             return !written;
         });
-        if (!written && text.text.empty())
-            written = WriteAll(fd, piece);
         return written;
     });
     if (ec) {
