@@ -98,6 +98,7 @@ bool EditHistory::Undo(LineStore& store, std::size_t& caret) {
     caret = whole ? kWhole : step.from + length;
     m_state = step.before;
     m_redo.push_back(std::move(step));
+    StopJoining();  // typing after an undo is a step of its own
     return true;
 }
 
@@ -109,6 +110,7 @@ bool EditHistory::Redo(LineStore& store, std::size_t& caret) {
     const std::size_t length = step.other.size();
     const bool whole = Swap(store, step);
     step.length = length;
+    step.typing = false;
     caret = whole ? kWhole : step.from + length;
     m_state = step.after;
     m_undo.push_back(std::move(step));

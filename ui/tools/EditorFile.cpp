@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "base/FileIO.h"
 #include "base/TextCodec.h"
@@ -20,24 +22,60 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 
-// Eight bytes at a time over ASCII, which most of a large text is.
-bool IsValidUtf8(std::string_view bytes, bool& hasNonAscii) {
+// What a check of UTF-8 notes on its way, so that reading a file needs no further pass.
+struct Utf8Findings {
+    std::vector<std::size_t> lineStarts;  // 0 and the byte after each "\n"
+    bool nul = false;
+};
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
+
+// The high bit of each zero byte of word, exactly (no carry crosses a byte).
+std::uint64_t ZeroBytes(std::uint64_t word) { return ~(((word & kLowBits) + kLowBits) | word | kLowBits); }
+
+void NoteAscii(std::string_view bytes, std::size_t from, std::size_t to, Utf8Findings& found) {
+    for (; from < to; ++from) {
+        if (bytes[from] == '\n')
+            found.lineStarts.push_back(from + 1);
+        else if (bytes[from] == '\0')
+            found.nul = true;
+    }
+}
+
+// Eight bytes at a time over ASCII, which most of a large text is. A character of more than
+// one byte holds neither "\n" nor NUL, so found sees every one of them.
+bool IsValidUtf8(std::string_view bytes, bool& hasNonAscii, Utf8Findings* found = nullptr) {
+    constexpr bool kLittle = std::endian::native == std::endian::little;
     hasNonAscii = false;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     for (std::size_t pos = 0; pos < bytes.size();) {
         std::uint64_t word = 0;
         if (pos + sizeof word <= bytes.size()) {
             std::memcpy(&word, bytes.data() + pos, sizeof word);
             if ((word & kHighBits) == 0) {
+                if (found && kLittle) {
+                    found->nul = found->nul || ZeroBytes(word) != 0;
+                    for (std::uint64_t breaks = ZeroBytes(word ^ 0x0A0A0A0A0A0A0A0AULL); breaks != 0;
+                         breaks &= breaks - 1)
+                        found->lineStarts.push_back(pos + static_cast<std::size_t>(std::countr_zero(breaks)) / 8 + 1);
+                } else if (found) {
+                    NoteAscii(bytes, pos, pos + sizeof word, *found);
+                }
                 pos += sizeof word;
                 continue;
             }
             // Straight to the first non-ASCII byte (the lowest one: little-endian).
-            if constexpr (std::endian::native == std::endian::little)
-                pos += static_cast<std::size_t>(std::countr_zero(word & kHighBits)) / 8;
+            if constexpr (kLittle) {
+                const std::size_t first = pos + static_cast<std::size_t>(std::countr_zero(word & kHighBits)) / 8;
+                if (found)
+                    NoteAscii(bytes, pos, first, *found);
+                pos = first;
+            }
         }
         const auto lead = static_cast<unsigned char>(bytes[pos]);
         if (lead < 0x80) {
+            if (found)
+                NoteAscii(bytes, pos, pos + 1, *found);
             ++pos;
             continue;
         }
@@ -151,13 +189,24 @@ std::string LineMessage(std::string_view text, std::size_t at, std::string_view 
 
 }  // namespace
 
-EditorEncoding DetectEditorEncoding(std::string_view bytes) {
+namespace {
+
+// The encoding a byte-order mark names, if the bytes start with one.
+std::optional<EditorEncoding> MarkedEncoding(std::string_view bytes) {
     if (bytes.starts_with(kUtf8Mark))
         return EditorEncoding::Utf8Bom;
     if (bytes.starts_with(kUtf16LeMark))
         return EditorEncoding::Utf16Le;
     if (bytes.starts_with(kUtf16BeMark))
         return EditorEncoding::Utf16Be;
+    return std::nullopt;
+}
+
+}  // namespace
+
+EditorEncoding DetectEditorEncoding(std::string_view bytes) {
+    if (const auto marked = MarkedEncoding(bytes))
+        return *marked;
     bool hasNonAscii = false;
     return IsValidUtf8(bytes, hasNonAscii) && hasNonAscii ? EditorEncoding::Utf8
                                                           : EditorEncoding::Windows1252;
@@ -166,22 +215,46 @@ EditorEncoding DetectEditorEncoding(std::string_view bytes) {
 namespace {
 
 // Decodes bytes the caller gives away: UTF-8 keeps them without a copy.
-bool DecodeOwnedText(std::string&& bytes, EditorText& out, std::string& error) {
+bool DecodeOwnedText(std::string&& bytes, EditorText& out, std::string& error,
+                     std::vector<std::size_t>* lineStarts) {
     EditorText read;
-    read.encoding = DetectEditorEncoding(bytes);
+    // Without a byte-order mark one pass tells UTF-8 from Windows-1252 and, for a text that
+    // stays as read, finds its lines and any NUL byte too.
+    Utf8Findings found;
+    bool scanned = false;
+    if (const auto marked = MarkedEncoding(bytes)) {
+        read.encoding = *marked;
+    } else {
+        if (lineStarts) {
+            found.lineStarts.reserve(bytes.size() / 8 + 1);  // room never written costs nothing
+            found.lineStarts.push_back(0);
+        }
+        bool hasNonAscii = false;
+        scanned = IsValidUtf8(bytes, hasNonAscii, lineStarts ? &found : nullptr);
+        read.encoding = scanned && hasNonAscii ? EditorEncoding::Utf8 : EditorEncoding::Windows1252;
+    }
     switch (read.encoding) {
     case EditorEncoding::Utf8Bom: read.text.assign(bytes, kUtf8Mark.size()); break;
     case EditorEncoding::Utf8: read.text = std::move(bytes); break;
     case EditorEncoding::Utf16Le: read.text = DecodeUtf16(std::string_view(bytes).substr(2), false); break;
     case EditorEncoding::Utf16Be: read.text = DecodeUtf16(std::string_view(bytes).substr(2), true); break;
     case EditorEncoding::Windows1252:
-    case EditorEncoding::Ascii: read.text = Cp1252ToUtf8(bytes); break;
+    case EditorEncoding::Ascii:
+        // ASCII is the same bytes in both.
+        read.text = scanned ? std::move(bytes) : Cp1252ToUtf8(bytes);
+        break;
     }
-    if (std::memchr(read.text.data(), '\0', read.text.size())) {
+    if (scanned && lineStarts ? found.nul
+                              : std::memchr(read.text.data(), '\0', read.text.size()) != nullptr) {
         error = "This is not a text file (it holds NUL characters); it was not opened.";
         return false;
     }
     TakeLineBreaks(read.text, read.crLf);
+    if (lineStarts) {
+        lineStarts->clear();
+        if (scanned && !read.crLf)
+            lineStarts->swap(found.lineStarts);
+    }
     out = std::move(read);
     return true;
 }
@@ -189,7 +262,7 @@ bool DecodeOwnedText(std::string&& bytes, EditorText& out, std::string& error) {
 }  // namespace
 
 bool DecodeEditorText(std::string_view bytes, EditorText& out, std::string& error) {
-    return DecodeOwnedText(std::string(bytes), out, error);
+    return DecodeOwnedText(std::string(bytes), out, error, nullptr);
 }
 
 namespace {
@@ -322,7 +395,8 @@ EditorEncoding EditorEncodingByName(std::string_view name, EditorEncoding curren
     return EditorEncoding::Windows1252;
 }
 
-bool LoadEditorFile(const std::string& path, EditorText& out, std::string& error) {
+bool LoadEditorFile(const std::string& path, EditorText& out, std::string& error,
+                    std::vector<std::size_t>* lineStarts) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         static_cast<unsigned long long>(info.st_size) > kEditorMaxFileBytes) {
@@ -336,7 +410,7 @@ bool LoadEditorFile(const std::string& path, EditorText& out, std::string& error
         return false;
     }
     std::string why;
-    if (!DecodeOwnedText(std::move(bytes), out, why)) {
+    if (!DecodeOwnedText(std::move(bytes), out, why, lineStarts)) {
         error = path + ": " + why;
         return false;
     }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavlesrv {
 
@@ -42,8 +43,12 @@ bool EncodeEditorText(const EditorText& text, std::string& bytes, std::string& e
 EditorEncoding EditorEncodingByName(std::string_view name, EditorEncoding current);
 
 // Open and save. Both leave everything as it was on failure (the old text, the old file) and
-// return a message for the user; saving replaces the file atomically.
-bool LoadEditorFile(const std::string& path, EditorText& out, std::string& error);
+// return a message for the user; saving replaces the file atomically. Given lineStarts, the
+// load also gives where each line of the text starts (0 and the byte after each "\n") when
+// it found them on its way, which it does for UTF-8 and ASCII files with LF line breaks;
+// else lineStarts is left empty.
+bool LoadEditorFile(const std::string& path, EditorText& out, std::string& error,
+                    std::vector<std::size_t>* lineStarts = nullptr);
 bool SaveEditorFile(const std::string& path, const EditorTextView& text, std::string& error);
 bool SaveEditorFile(const std::string& path, const EditorText& text, std::string& error);
 

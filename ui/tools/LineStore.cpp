@@ -24,8 +24,13 @@ void AppendStarts(const std::string& text, std::size_t from, std::size_t to,
 
 }  // namespace
 
-void LineStore::SetText(std::string&& text) {
+void LineStore::SetText(std::string&& text, std::vector<std::size_t>&& lineStarts) {
     m_text = std::move(text);
+    m_longestKnown = false;
+    if (!lineStarts.empty()) {
+        m_starts = std::move(lineStarts);
+        return;
+    }
     // Room for lines of 8 bytes on average, so the index rarely grows (which would hold two
     // copies of it for a moment); room that is never written takes no memory.
     m_starts = std::vector<std::size_t>();

@@ -14,8 +14,9 @@ class LineStore {
 public:
     LineStore() { m_starts.push_back(0); }
 
-    // Takes the text whole and indexes its lines in one pass.
-    void SetText(std::string&& text);
+    // Takes the text whole and indexes its lines in one pass, or takes their index when
+    // it comes along (0 and the byte after each "\n").
+    void SetText(std::string&& text, std::vector<std::size_t>&& lineStarts = {});
     // Hands the text out and leaves the store empty.
     std::string TakeText();
     const std::string& Text() const { return m_text; }

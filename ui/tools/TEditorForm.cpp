@@ -205,9 +205,10 @@ bool TEditorForm::OpenFile(const QString& path) {
     const std::string name = path.toStdString();
     const QFileInfo info(path);
     RunBeside(info.isFile() ? static_cast<std::size_t>(info.size()) : 0, [&] {
-        ok = LoadEditorFile(name, loaded, error);
+        std::vector<std::size_t> lineStarts;
+        ok = LoadEditorFile(name, loaded, error, &lineStarts);
         if (ok)
-            store.SetText(std::move(loaded.text));
+            store.SetText(std::move(loaded.text), std::move(lineStarts));
     });
     if (!ok) {
         ShowError(QString::fromStdString(error));
