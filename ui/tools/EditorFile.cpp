@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -13,6 +11,7 @@
 
 #include "base/FileIO.h"
 #include "base/TextCodec.h"
+#include "ui/tools/Utf8Scan.h"
 
 namespace tavlesrv {
 
@@ -22,78 +21,10 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 
-// What a check of UTF-8 notes on its way, so that reading a file needs no further pass.
-struct Utf8Findings {
-    std::vector<std::size_t> lineStarts;  // 0 and the byte after each "\n"
-    bool nul = false;
-};
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
-
-// The high bit of each zero byte of word, exactly (no carry crosses a byte).
-std::uint64_t ZeroBytes(std::uint64_t word) { return ~(((word & kLowBits) + kLowBits) | word | kLowBits); }
-
-void NoteAscii(std::string_view bytes, std::size_t from, std::size_t to, Utf8Findings& found) {
-    for (; from < to; ++from) {
-        if (bytes[from] == '\n')
-            found.lineStarts.push_back(from + 1);
-        else if (bytes[from] == '\0')
-            found.nul = true;
-    }
-}
-
-// Eight bytes at a time over ASCII, which most of a large text is. A character of more than
-// one byte holds neither "\n" nor NUL, so found sees every one of them.
-bool IsValidUtf8(std::string_view bytes, bool& hasNonAscii, Utf8Findings* found = nullptr) {
-    constexpr bool kLittle = std::endian::native == std::endian::little;
-    hasNonAscii = false;
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        std::uint64_t word = 0;
-        if (pos + sizeof word <= bytes.size()) {
-            std::memcpy(&word, bytes.data() + pos, sizeof word);
-            if ((word & kHighBits) == 0) {
-                if (found && kLittle) {
-                    found->nul = found->nul || ZeroBytes(word) != 0;
-                    for (std::uint64_t breaks = ZeroBytes(word ^ 0x0A0A0A0A0A0A0A0AULL); breaks != 0;
-                         breaks &= breaks - 1)
-                        found->lineStarts.push_back(pos + static_cast<std::size_t>(std::countr_zero(breaks)) / 8 + 1);
-                } else if (found) {
-                    NoteAscii(bytes, pos, pos + sizeof word, *found);
-                }
-                pos += sizeof word;
-                continue;
-            }
-            // Straight to the first non-ASCII byte (the lowest one: little-endian).
-            if constexpr (kLittle) {
-                const std::size_t first = pos + static_cast<std::size_t>(std::countr_zero(word & kHighBits)) / 8;
-                if (found)
-                    NoteAscii(bytes, pos, first, *found);
-                pos = first;
-            }
-        }
-        const auto lead = static_cast<unsigned char>(bytes[pos]);
-        if (lead < 0x80) {
-            if (found)
-                NoteAscii(bytes, pos, pos + 1, *found);
-            ++pos;
-            continue;
-        }
-        // The two-byte letters (æ ø å and the rest of Latin) without the general decoder.
-        if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < bytes.size() &&
-            (static_cast<unsigned char>(bytes[pos + 1]) & 0xC0) == 0x80) {
-            hasNonAscii = true;
-            pos += 2;
-            continue;
-        }
-        char32_t codePoint = 0;
-        std::size_t length = DecodeUtf8Sequence(bytes, pos, codePoint);
-        if (length == 0)
-            return false;
-        hasNonAscii = true;
-        pos += length;
-    }
-    return true;
+bool IsValidUtf8(std::string_view bytes, bool& hasNonAscii) {
+    const Utf8Scan scan = ScanUtf8(bytes, false);
+    hasNonAscii = scan.nonAscii;
+    return scan.valid;
 }
 
 void AppendUtf16(std::string& out, char32_t c, bool bigEndian) {
@@ -220,18 +151,14 @@ bool DecodeOwnedText(std::string&& bytes, EditorText& out, std::string& error,
     EditorText read;
     // Without a byte-order mark one pass tells UTF-8 from Windows-1252 and, for a text that
     // stays as read, finds its lines and any NUL byte too.
-    Utf8Findings found;
+    Utf8Scan scan;
     bool scanned = false;
     if (const auto marked = MarkedEncoding(bytes)) {
         read.encoding = *marked;
     } else {
-        if (lineStarts) {
-            found.lineStarts.reserve(bytes.size() / 8 + 1);  // room never written costs nothing
-            found.lineStarts.push_back(0);
-        }
-        bool hasNonAscii = false;
-        scanned = IsValidUtf8(bytes, hasNonAscii, lineStarts ? &found : nullptr);
-        read.encoding = scanned && hasNonAscii ? EditorEncoding::Utf8 : EditorEncoding::Windows1252;
+        scan = ScanUtf8(bytes, lineStarts != nullptr);
+        scanned = scan.valid;
+        read.encoding = scan.valid && scan.nonAscii ? EditorEncoding::Utf8 : EditorEncoding::Windows1252;
     }
     switch (read.encoding) {
     case EditorEncoding::Utf8Bom: read.text.assign(bytes, kUtf8Mark.size()); break;
@@ -244,7 +171,7 @@ bool DecodeOwnedText(std::string&& bytes, EditorText& out, std::string& error,
         read.text = scanned ? std::move(bytes) : Cp1252ToUtf8(bytes);
         break;
     }
-    if (scanned && lineStarts ? found.nul
+    if (scanned && lineStarts ? scan.nul
                               : std::memchr(read.text.data(), '\0', read.text.size()) != nullptr) {
         error = "This is not a text file (it holds NUL characters); it was not opened.";
         return false;
@@ -253,7 +180,7 @@ bool DecodeOwnedText(std::string&& bytes, EditorText& out, std::string& error,
     if (lineStarts) {
         lineStarts->clear();
         if (scanned && !read.crLf)
-            lineStarts->swap(found.lineStarts);
+            lineStarts->swap(scan.lineStarts);
     }
     out = std::move(read);
     return true;
