@@ -14,7 +14,6 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <memory>
 #include <thread>
 
 #include "ui/frame/QuestionDialogs.h"

@@ -2,9 +2,7 @@
 
 #include <QString>
 #include <functional>
-#include <memory>
 #include <string>
-#include <string_view>
 
 #include "ui/frame/TDialogSizeableForm.h"
 #include "ui/tools/EditorFile.h"
