@@ -319,15 +319,24 @@ void TEditorForm::RunLineCommand(LineCommand command) {
 }
 
 bool TEditorForm::FindFrom(int firstLine, const QString& text) {
+    if (m_busy)
+        return false;
     const QString wanted = text.toUpper();
-    for (int line = std::max(firstLine, 0); line < m_memo1->LineCount(); ++line) {
-        if (!m_memo1->LineText(line).toUpper().contains(wanted))
-            continue;
-        m_memo1->GoToLine(line);
-        m_lastFindIndex = line;
-        return true;
+    int found = -1;
+    {
+        // A long text is searched beside the window, which goes on repainting.
+        BusyScope busy(*this);
+        RunBeside(m_memo1->Text().size(), [&] {
+            for (int line = std::max(firstLine, 0); line < m_memo1->LineCount() && found < 0; ++line)
+                if (m_memo1->LineText(line).toUpper().contains(wanted))
+                    found = line;
+        });
     }
-    return false;
+    if (found < 0)
+        return false;
+    m_memo1->GoToLine(found);
+    m_lastFindIndex = found;
+    return true;
 }
 
 void TEditorForm::SearchFor(const QString& text) {
