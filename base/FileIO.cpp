@@ -27,18 +27,22 @@ std::error_code ReadWholeFile(const std::string& path, std::string& bytes) {
     } else if (!S_ISREG(info.st_mode)) {
         code = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     } else {
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-        char buffer[65536];
+        // Straight into the string: a large file is not copied a second time. The size is
+        // a guess (a file may grow, and /proc files say 0), so the string grows as needed.
+        std::size_t filled = 0;
+        bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
         for (;;) {
-            const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+            if (filled == bytes.size()) bytes.resize(bytes.size() * 2 + 65536);
+            const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
             if (n == 0) break;
             if (n < 0) {
                 if (errno == EINTR) continue;
                 code = errno;
                 break;
             }
-            bytes.append(buffer, static_cast<std::size_t>(n));
+            filled += static_cast<std::size_t>(n);
         }
+        bytes.resize(filled);
     }
     if (code != 0) bytes.clear();
     return {code, std::generic_category()};

@@ -5,7 +5,6 @@
 // line work on the same file in the same run. Usage: editor_bench FOLDER [LINES]
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -153,7 +152,7 @@ int main(int argc, char* argv[]) {
                     tool.seconds, tool.peakKiB / 1024.0, seconds / std::max(tool.seconds, 0.001));
         std::fflush(stdout);
     }
-    std::printf("lines at the end: %d\n", form.Memo1()->blockCount());
+    std::printf("lines at the end: %d\n", form.Memo1()->LineCount());
     form.hide();
     return 0;
 }

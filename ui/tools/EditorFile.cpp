@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "base/FileIO.h"
 #include "base/TextCodec.h"
+#include "ui/tools/Utf8Scan.h"
 
 namespace tavlesrv {
 
@@ -18,20 +22,9 @@ constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 
 bool IsValidUtf8(std::string_view bytes, bool& hasNonAscii) {
-    hasNonAscii = false;
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
-        char32_t codePoint = 0;
-        std::size_t length = DecodeUtf8Sequence(bytes, pos, codePoint);
-        if (length == 0)
-            return false;
-        hasNonAscii = true;
-        pos += length;
-    }
-    return true;
+    const Utf8Scan scan = ScanUtf8(bytes, false);
+    hasNonAscii = scan.nonAscii;
+    return scan.valid;
 }
 
 void AppendUtf16(std::string& out, char32_t c, bool bigEndian) {
@@ -83,24 +76,37 @@ std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
 }
 
 // "\r\n" -> "\n" only when every line break of the file is CR LF, so a file with mixed
-// breaks keeps each as it was.
+// breaks keeps each as it was. The first LF without a CR ends the look.
 void TakeLineBreaks(std::string& text, bool& crLf) {
-    std::size_t lf = 0, crLfCount = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n') {
-            ++lf;
-            if (i > 0 && text[i - 1] == '\r')
-                ++crLfCount;
+    std::size_t lf = 0;
+    for (const char* at = text.data(); const char* end = text.data() + text.size();) {
+        const auto* hit = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        if (!hit)
+            break;
+        if (hit == text.data() || hit[-1] != '\r') {
+            crLf = false;
+            return;
         }
-    crLf = lf > 0 && lf == crLfCount;
+        ++lf;
+        at = hit + 1;
+    }
+    crLf = lf > 0;
     if (!crLf)
         return;
-    std::string out;
-    out.reserve(text.size() - crLfCount);
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-            out += text[i];
-    text.swap(out);
+    // In place: each line moves down by the CRs taken out before it.
+    std::size_t write = 0;
+    for (std::size_t read = 0; read < text.size();) {
+        const auto* hit = static_cast<const char*>(
+            std::memchr(text.data() + read, '\n', text.size() - read));
+        const std::size_t end = hit ? static_cast<std::size_t>(hit - text.data()) : text.size();
+        const std::size_t keep = hit ? end - 1 : end;  // without the CR
+        std::memmove(text.data() + write, text.data() + read, keep - read);
+        write += keep - read;
+        if (hit)
+            text[write++] = '\n';
+        read = hit ? end + 1 : end;
+    }
+    text.resize(write);
 }
 
 std::string LineMessage(std::string_view text, std::size_t at, std::string_view encodingName) {
@@ -114,36 +120,76 @@ std::string LineMessage(std::string_view text, std::size_t at, std::string_view 
 
 }  // namespace
 
-EditorEncoding DetectEditorEncoding(std::string_view bytes) {
+namespace {
+
+// The encoding a byte-order mark names, if the bytes start with one.
+std::optional<EditorEncoding> MarkedEncoding(std::string_view bytes) {
     if (bytes.starts_with(kUtf8Mark))
         return EditorEncoding::Utf8Bom;
     if (bytes.starts_with(kUtf16LeMark))
         return EditorEncoding::Utf16Le;
     if (bytes.starts_with(kUtf16BeMark))
         return EditorEncoding::Utf16Be;
+    return std::nullopt;
+}
+
+}  // namespace
+
+EditorEncoding DetectEditorEncoding(std::string_view bytes) {
+    if (const auto marked = MarkedEncoding(bytes))
+        return *marked;
     bool hasNonAscii = false;
     return IsValidUtf8(bytes, hasNonAscii) && hasNonAscii ? EditorEncoding::Utf8
                                                           : EditorEncoding::Windows1252;
 }
 
-bool DecodeEditorText(std::string_view bytes, EditorText& out, std::string& error) {
+namespace {
+
+// Decodes bytes the caller gives away: UTF-8 keeps them without a copy.
+bool DecodeOwnedText(std::string&& bytes, EditorText& out, std::string& error,
+                     std::vector<std::size_t>* lineStarts) {
     EditorText read;
-    read.encoding = DetectEditorEncoding(bytes);
-    switch (read.encoding) {
-    case EditorEncoding::Utf8Bom: read.text.assign(bytes.substr(kUtf8Mark.size())); break;
-    case EditorEncoding::Utf8: read.text.assign(bytes); break;
-    case EditorEncoding::Utf16Le: read.text = DecodeUtf16(bytes.substr(2), false); break;
-    case EditorEncoding::Utf16Be: read.text = DecodeUtf16(bytes.substr(2), true); break;
-    case EditorEncoding::Windows1252:
-    case EditorEncoding::Ascii: read.text = Cp1252ToUtf8(bytes); break;
+    // Without a byte-order mark one pass tells UTF-8 from Windows-1252 and, for a text that
+    // stays as read, finds its lines and any NUL byte too.
+    Utf8Scan scan;
+    bool scanned = false;
+    if (const auto marked = MarkedEncoding(bytes)) {
+        read.encoding = *marked;
+    } else {
+        scan = ScanUtf8(bytes, lineStarts != nullptr);
+        scanned = scan.valid;
+        read.encoding = scan.valid && scan.nonAscii ? EditorEncoding::Utf8 : EditorEncoding::Windows1252;
     }
-    if (read.text.find('\0') != std::string::npos) {
+    switch (read.encoding) {
+    case EditorEncoding::Utf8Bom: read.text.assign(bytes, kUtf8Mark.size()); break;
+    case EditorEncoding::Utf8: read.text = std::move(bytes); break;
+    case EditorEncoding::Utf16Le: read.text = DecodeUtf16(std::string_view(bytes).substr(2), false); break;
+    case EditorEncoding::Utf16Be: read.text = DecodeUtf16(std::string_view(bytes).substr(2), true); break;
+    case EditorEncoding::Windows1252:
+    case EditorEncoding::Ascii:
+        // ASCII is the same bytes in both.
+        read.text = scanned ? std::move(bytes) : Cp1252ToUtf8(bytes);
+        break;
+    }
+    if (scanned && lineStarts ? scan.nul
+                              : std::memchr(read.text.data(), '\0', read.text.size()) != nullptr) {
         error = "This is not a text file (it holds NUL characters); it was not opened.";
         return false;
     }
     TakeLineBreaks(read.text, read.crLf);
+    if (lineStarts) {
+        lineStarts->clear();
+        if (scanned && !read.crLf)
+            lineStarts->swap(scan.lineStarts);
+    }
     out = std::move(read);
     return true;
+}
+
+}  // namespace
+
+bool DecodeEditorText(std::string_view bytes, EditorText& out, std::string& error) {
+    return DecodeOwnedText(std::string(bytes), out, error, nullptr);
 }
 
 namespace {
@@ -151,7 +197,7 @@ namespace {
 // Encodes the text's characters from byte from to byte to (both at character starts) and
 // appends them to out. False with the message naming the line of the first character the
 // encoding cannot hold.
-bool EncodeRange(const EditorText& text, std::size_t from, std::size_t to, std::string& out,
+bool EncodeRange(const EditorTextView& text, std::size_t from, std::size_t to, std::string& out,
                  std::string& error) {
     const bool utf16 = text.encoding == EditorEncoding::Utf16Le || text.encoding == EditorEncoding::Utf16Be;
     const bool bigEndian = text.encoding == EditorEncoding::Utf16Be;
@@ -199,6 +245,27 @@ bool EncodeRange(const EditorText& text, std::size_t from, std::size_t to, std::
     return true;
 }
 
+// UTF-8 to UTF-8 is the bytes themselves (with CR before each LF for a CR LF file), when
+// they are valid UTF-8; anything else goes through EncodeRange.
+bool IsUtf8AsItIs(const EditorTextView& text, std::string_view range) {
+    bool hasNonAscii = false;
+    return (text.encoding == EditorEncoding::Utf8 || text.encoding == EditorEncoding::Utf8Bom) &&
+           IsValidUtf8(range, hasNonAscii);
+}
+
+void AppendWithCrLf(std::string_view range, std::string& out) {
+    for (std::size_t at = 0; at < range.size();) {
+        const std::size_t lf = range.find('\n', at);
+        if (lf == std::string_view::npos) {
+            out.append(range.substr(at));
+            break;
+        }
+        out.append(range.substr(at, lf - at));
+        out += "\r\n";
+        at = lf + 1;
+    }
+}
+
 std::string_view ByteOrderMark(EditorEncoding encoding) {
     switch (encoding) {
     case EditorEncoding::Utf8Bom: return kUtf8Mark;
@@ -228,6 +295,10 @@ bool EachPiece(std::string_view text, Part part) {
 }  // namespace
 
 bool EncodeEditorText(const EditorText& text, std::string& bytes, std::string& error) {
+    return EncodeEditorText(EditorTextView{text.text, text.encoding, text.crLf}, bytes, error);
+}
+
+bool EncodeEditorText(const EditorTextView& text, std::string& bytes, std::string& error) {
     std::string out;
     out.reserve(text.text.size() + text.text.size() / 8 + 4);
     out += ByteOrderMark(text.encoding);
@@ -251,7 +322,8 @@ EditorEncoding EditorEncodingByName(std::string_view name, EditorEncoding curren
     return EditorEncoding::Windows1252;
 }
 
-bool LoadEditorFile(const std::string& path, EditorText& out, std::string& error) {
+bool LoadEditorFile(const std::string& path, EditorText& out, std::string& error,
+                    std::vector<std::size_t>* lineStarts) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         static_cast<unsigned long long>(info.st_size) > kEditorMaxFileBytes) {
@@ -265,7 +337,7 @@ bool LoadEditorFile(const std::string& path, EditorText& out, std::string& error
         return false;
     }
     std::string why;
-    if (!DecodeEditorText(bytes, out, why)) {
+    if (!DecodeOwnedText(std::move(bytes), out, why, lineStarts)) {
         error = path + ": " + why;
         return false;
     }
@@ -273,6 +345,10 @@ bool LoadEditorFile(const std::string& path, EditorText& out, std::string& error
 }
 
 bool SaveEditorFile(const std::string& path, const EditorText& text, std::string& error) {
+    return SaveEditorFile(path, EditorTextView{text.text, text.encoding, text.crLf}, error);
+}
+
+bool SaveEditorFile(const std::string& path, const EditorTextView& text, std::string& error) {
     // Text the encoding cannot hold is refused before anything is written: a first pass for
     // the encodings that cannot hold every character.
     if (text.encoding == EditorEncoding::Windows1252 || text.encoding == EditorEncoding::Ascii) {
@@ -285,17 +361,26 @@ bool SaveEditorFile(const std::string& path, const EditorText& text, std::string
     }
     // Then the file is written a piece at a time, never a second copy of the whole text.
     const std::error_code ec = WriteFileAtomically(path, [&](int fd) {
-        std::string piece(ByteOrderMark(text.encoding));
-        std::error_code written;
+        std::error_code written = WriteAll(fd, ByteOrderMark(text.encoding));
+        std::string piece;
         EachPiece(text.text, [&](std::size_t from, std::size_t to) {
-            std::string unused;
-            EncodeRange(text, from, to, piece, unused);
-            written = WriteAll(fd, piece);
+            if (written)
+                return false;
+            const std::string_view range = text.text.substr(from, to - from);
             piece.clear();
+            if (!IsUtf8AsItIs(text, range)) {
+                std::string unused;
+                EncodeRange(text, from, to, piece, unused);
+            } else if (text.crLf) {
+                AppendWithCrLf(range, piece);
+            } else {
+                // Straight from the text: no copy at all.
+                written = WriteAll(fd, range);
+                return !written;
+            }
+            written = WriteAll(fd, piece);
             return !written;
         });
-        if (!written && text.text.empty())
-            written = WriteAll(fd, piece);
         return written;
     });
     if (ec) {

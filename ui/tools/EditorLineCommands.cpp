@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cwctype>
 #include <locale.h>
 #include <string_view>
@@ -63,20 +64,6 @@ std::string EachLine(std::string_view text, LineFn lineFn) {
         start = end + 1;
     }
     return out;
-}
-
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            return lines;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
 }
 
 bool IsWordSeparator(char32_t c) {
@@ -147,19 +134,54 @@ char32_t FixApple(char32_t c) {
     }
 }
 
-// Sort key: lower case, with the Norwegian Æ Ø Å (and their neighbours Ä Ö) after Z.
-std::u32string SortKey(std::string_view line) {
-    std::u32string key = Utf8ToCodePoints(line);
-    for (char32_t& c : key) {
-        c = ToLower(c);
-        switch (c) {
-        case U'æ': case U'ä': c = U'z' * 4 + 1; break;
-        case U'ø': case U'ö': c = U'z' * 4 + 2; break;
-        case U'å': c = U'z' * 4 + 3; break;
-        default: c *= 4;
-        }
+// The sort rank of a character: lower case, with the Norwegian Æ Ø Å (and their neighbours
+// Ä Ö) right after Z, before every character that comes after z.
+char32_t SortRank(char32_t c) {
+    c = ToLower(c);
+    switch (c) {
+    case U'æ': case U'ä': return U'z' + 1;
+    case U'ø': case U'ö': return U'z' + 2;
+    case U'å': return U'z' + 3;
+    default: return c > U'z' ? c + 3 : c;
     }
-    return key;
+}
+
+// Appends a rank as UTF-8 does a code point: the bytes compare as the ranks do, and a rank
+// below 0x80 (most of a text) takes one byte.
+void AppendRank(std::string& out, char32_t rank) {
+    if (rank < 0x80) {
+        out += static_cast<char>(rank);
+    } else if (rank < 0x800) {
+        out += static_cast<char>(0xC0 | (rank >> 6));
+        out += static_cast<char>(0x80 | (rank & 0x3F));
+    } else if (rank < 0x10000) {
+        out += static_cast<char>(0xE0 | (rank >> 12));
+        out += static_cast<char>(0x80 | ((rank >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (rank & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (rank >> 18));
+        out += static_cast<char>(0x80 | ((rank >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((rank >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (rank & 0x3F));
+    }
+}
+
+// The line's sort key appended to keys: its characters' ranks, read as Utf8ToCodePoints
+// reads them.
+void AppendSortKey(std::string& keys, std::string_view line) {
+    for (std::size_t pos = 0; pos < line.size();) {
+        char32_t c = static_cast<unsigned char>(line[pos]);
+        std::size_t length = 1;
+        if (c >= 0x80) {
+            length = DecodeUtf8Sequence(line, pos, c);
+            if (length == 0) {
+                c = Cp1252ToCodePoint(static_cast<unsigned char>(line[pos]));
+                length = 1;
+            }
+        }
+        AppendRank(keys, SortRank(c));
+        pos += length;
+    }
 }
 
 std::string SortLines(std::string_view text) {
@@ -167,19 +189,43 @@ std::string SortLines(std::string_view text) {
     const bool endsInBreak = !text.empty() && text.back() == '\n';
     if (endsInBreak)
         text.remove_suffix(1);
-    std::vector<std::string_view> lines = SplitLines(text);
-    std::vector<std::pair<std::u32string, std::string_view>> keyed;
-    keyed.reserve(lines.size());
-    for (std::string_view line : lines)
-        keyed.emplace_back(SortKey(line), line);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // All keys in one buffer and a small record per line: a million lines cost two
+    // allocations, not a million.
+    struct Line {
+        std::size_t keyAt;
+        std::size_t at;
+        std::uint32_t keyLength;
+        std::uint32_t length;
+    };
+    std::vector<Line> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    std::string keys;
+    keys.reserve(text.size());
+    for (std::size_t start = 0;;) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::size_t keyAt = keys.size();
+        AppendSortKey(keys, text.substr(start, end - start));
+        lines.push_back({keyAt, start, static_cast<std::uint32_t>(keys.size() - keyAt),
+                         static_cast<std::uint32_t>(end - start)});
+        if (end == text.size())
+            break;
+        start = end + 1;
+    }
+    // Equal keys keep their order (the earlier line first), as a stable sort would.
+    const std::string_view keyView = keys;
+    std::sort(lines.begin(), lines.end(), [keyView](const Line& a, const Line& b) {
+        const int order = keyView.substr(a.keyAt, a.keyLength).compare(keyView.substr(b.keyAt, b.keyLength));
+        return order != 0 ? order < 0 : a.at < b.at;
+    });
+    keys = std::string();
     std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
+    out.reserve(text.size() + 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0)
             out += '\n';
-        out += keyed[i].second;
+        out.append(text.substr(lines[i].at, lines[i].length));
     }
     if (endsInBreak)
         out += '\n';
@@ -188,7 +234,8 @@ std::string SortLines(std::string_view text) {
 
 std::string BreakXmlLines(std::string_view text, LineProgress* progress) {
     std::string out;
-    out.reserve(text.size() + text.size() / 16);
+    // The exact size: growing the result would hold it twice for a moment.
+    out.reserve(text.size() + CountXmlBreaks(text));
     std::size_t start = 0;
     std::size_t lines = 0;
     std::size_t inserted = 0;

@@ -5,8 +5,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,15 +12,8 @@
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QSplitter>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QScopeGuard>
-#include <atomic>
-#include <deque>
-#include <memory>
 #include <thread>
 
 #include "ui/frame/QuestionDialogs.h"
@@ -45,17 +36,15 @@ QString& EditorFileValue() {
 class TEditorForm::BusyScope {
 public:
     explicit BusyScope(TEditorForm& form)
-        : m_form(form), m_readOnly1(form.m_memo1->isReadOnly()),
+        : m_form(form), m_readOnly1(form.m_memo1->IsReadOnly()),
           m_readOnly2(form.m_memo2->isReadOnly()) {
         m_form.m_busy = true;
-        m_form.m_busyText.reset();
-        m_form.m_memo1->setReadOnly(true);
+        m_form.m_memo1->SetReadOnly(true);
         m_form.m_memo2->setReadOnly(true);
     }
     ~BusyScope() {
-        m_form.m_memo1->setReadOnly(m_readOnly1);
+        m_form.m_memo1->SetReadOnly(m_readOnly1);
         m_form.m_memo2->setReadOnly(m_readOnly2);
-        m_form.m_busyText.reset();
         m_form.m_busy = false;
     }
     BusyScope(const BusyScope&) = delete;
@@ -66,24 +55,6 @@ private:
     bool m_readOnly1;
     bool m_readOnly2;
 };
-
-namespace {
-
-// A text in pieces of about a megabyte, each ending after a line break (the last one where the
-// text ends); the text itself is freed.
-TEditorForm::TextPieces CutIntoPieces(std::string text) {
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    TEditorForm::TextPieces pieces;
-    for (std::size_t from = 0; from < text.size();) {
-        std::size_t end = text.find('\n', std::min(from + kPiece, text.size()) - 1);
-        end = end == std::string::npos ? text.size() : end + 1;
-        pieces.emplace_back(text, from, end - from);
-        from = end;
-    }
-    return pieces;
-}
-
-}  // namespace
 
 QString TEditorForm::EditorFile() { return EditorFileValue(); }
 void TEditorForm::SetEditorFile(const QString& file) { EditorFileValue() = file; }
@@ -125,9 +96,8 @@ void TEditorForm::BuildEditorLayout() {
     row->addWidget(m_trackBar1);
 
     m_splitter = new QSplitter(Qt::Horizontal, ClientArea());
-    m_memo1 = new QPlainTextEdit(m_splitter);
+    m_memo1 = new LineTextEdit(m_splitter);
     m_memo1->setObjectName("Memo1");
-    m_memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont font(QStringLiteral("Segoe UI Light"));
     font.setPixelSize(16);
     m_memo1->setFont(font);
@@ -183,7 +153,7 @@ void TEditorForm::BuildContextMenu() {
     AddLineCommand(QStringLiteral("Fiks \"Quoted\" ÆØÅ"), LineCommand::FixQuotedLetters);
     AddCommand(QStringLiteral("Vis/skjul andre vindu"), {}, &TEditorForm::ToggleSecondMemo);
     AddCommand(QStringLiteral("Font"), {}, &TEditorForm::ChooseFont);
-    for (QPlainTextEdit* memo : {m_memo1, m_memo2}) {
+    for (QWidget* memo : std::initializer_list<QWidget*>{m_memo1, m_memo2}) {
         memo->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(memo, &QWidget::customContextMenuRequested, this,
                 [this, memo](const QPoint& at) { m_contextMenu->popup(memo->mapToGlobal(at)); });
@@ -203,8 +173,7 @@ void TEditorForm::showEvent(QShowEvent* event) {
     if (QFileInfo::exists(EditorFile())) {
         OpenFile(EditorFile());
     } else {
-        m_memo1->clear();
-        m_memo1->document()->setModified(false);
+        m_memo1->SetPlainText(QString());
         m_file = EditorText{};
         SetHeaderText(EditorFile());
     }
@@ -229,28 +198,24 @@ bool TEditorForm::OpenFile(const QString& path) {
     if (m_busy)
         return false;
     EditorText loaded;
+    LineStore store;
     std::string error;
     bool ok = false;
     const std::string name = path.toStdString();
     const QFileInfo info(path);
-    TextPieces pieces;
     RunBeside(info.isFile() ? static_cast<std::size_t>(info.size()) : 0, [&] {
-        ok = LoadEditorFile(name, loaded, error);
+        std::vector<std::size_t> lineStarts;
+        ok = LoadEditorFile(name, loaded, error, &lineStarts);
         if (ok)
-            pieces = CutIntoPieces(std::move(loaded.text));
+            store.SetText(std::move(loaded.text), std::move(lineStarts));
     });
     if (!ok) {
         ShowError(QString::fromStdString(error));
         return false;
     }
     SetEditorFile(path);
-    {
-        BusyScope busy(*this);
-        // A new file starts a new undo history.
-        ReplaceText(std::move(pieces), false);
-    }
-    m_memo1->moveCursor(QTextCursor::Start);
-    m_memo1->document()->setModified(false);
+    // A new file starts a new undo history.
+    m_memo1->SetStore(std::move(store));
     m_file = std::move(loaded);
     SetHeaderText(EditorFile());
     return true;
@@ -260,39 +225,31 @@ bool TEditorForm::SaveFile(const QString& path, const QString& encodingName) {
     if (m_busy)
         return false;
     BusyScope busy(*this);
-    QString plain = PlainText();
-    EditorText text{{}, EditorEncodingByName(encodingName.toStdString(), m_file.encoding), m_file.crLf};
+    const EditorTextView text{m_memo1->Text(),
+                              EditorEncodingByName(encodingName.toStdString(), m_file.encoding),
+                              m_file.crLf};
     std::string error;
     bool ok = false;
     const std::string name = path.toStdString();
-    RunBeside(static_cast<std::size_t>(plain.size()), [&] {
-        text.text = plain.toStdString();
-        plain = QString();
-        ok = SaveEditorFile(name, text, error);
-    });
+    RunBeside(text.text.size(), [&] { ok = SaveEditorFile(name, text, error); });
     if (!ok) {
         ShowError(QString::fromStdString(error));
         return false;
     }
     m_file.encoding = text.encoding;
-    m_memo1->document()->setModified(false);
+    m_memo1->SetModified(false);
     SetEditorFile(path);
     SetHeaderText(EditorFile() + "(saved)");
     return true;
 }
 
 QString TEditorForm::KeepUnsavedText() {
-    // The program ends: a text still going into the window is not waited for.
-    m_ending = true;
-    if (!m_memo1->document()->isModified())
+    if (!m_memo1->IsModified())
         return {};
     const QString copy = EditorFile() + ".unsaved";
-    // In the middle of a long command the text it started from, not a half-filled window.
-    // (none while a file is opened over it, which was to replace it anyway).
-    if (m_replacing && !m_busyText)
-        return {};
-    EditorText text{m_replacing ? *m_busyText : m_memo1->toPlainText().toStdString(),
-                    m_file.encoding, m_file.crLf};
+    // A command running beside only reads the text, which stays whole until its result
+    // replaces it at once.
+    EditorTextView text{m_memo1->Text(), m_file.encoding, m_file.crLf};
     std::string error;
     // The file's own encoding when it holds the text, else UTF-8, so nothing is refused.
     if (!SaveEditorFile(copy.toStdString(), text, error)) {
@@ -304,136 +261,6 @@ QString TEditorForm::KeepUnsavedText() {
     return "the unsaved text of " + EditorFile() + " is kept in " + copy;
 }
 
-namespace {
-
-// Work on the text widget in edits of about this long, with a repaint when a stretch of
-// edits has run for kStretchMs.
-constexpr qint64 kSliceMs = 20;
-constexpr qint64 kStretchMs = 30;
-
-// Lets the window repaint and take the end signal when a slice has run its time.
-void BetweenSlices(QElapsedTimer& slice) {
-    if (slice.elapsed() < kStretchMs)
-        return;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    slice.restart();
-}
-
-// The next count of lines for a slice: more when the last one was quick, fewer when slow.
-int NextSliceLines(int lines, qint64 took) {
-    if (took < kSliceMs / 2)
-        return std::min(lines * 3 / 2 + 1, 1 << 16);  // a cheap slice may hide a dear one
-    if (took > kSliceMs)
-        return std::max(lines * 2 / 3, 64);
-    return lines;
-}
-
-}  // namespace
-
-QString TEditorForm::PlainText() {
-    QTextDocument* document = m_memo1->document();
-    if (static_cast<std::size_t>(document->characterCount()) < kBackgroundBytes)
-        return m_memo1->toPlainText();
-    QString text;
-    text.reserve(document->characterCount());
-    QElapsedTimer slice;
-    slice.start();
-    int n = 0;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (n++ > 0)
-            text += u'\n';
-        text += block.text();
-        if ((n & 4095) == 0)
-            BetweenSlices(slice);
-    }
-    return text;
-}
-
-void TEditorForm::ReplaceText(TextPieces&& pieces, bool undoable,
-                              const std::function<void(int lines)>& progress) {
-    QTextDocument* document = m_memo1->document();
-    QTextCursor cursor(document);
-    m_replacing = true;
-    const auto replaced = qScopeGuard([this] { m_replacing = false; });
-    std::size_t size = 0;
-    for (const std::string& piece : pieces)
-        size += piece.size();
-    if (size < kBackgroundBytes &&
-        static_cast<std::size_t>(document->characterCount()) < kBackgroundBytes) {
-        // One edit block: the whole command is one undo step and one layout pass.
-        if (!undoable)
-            document->setUndoRedoEnabled(false);
-        cursor.beginEditBlock();
-        cursor.select(QTextCursor::Document);
-        QString text;
-        for (const std::string& piece : pieces)
-            text += QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
-        cursor.insertText(text);
-        cursor.endEditBlock();
-        document->setUndoRedoEnabled(true);
-        return;
-    }
-    // A long text goes in and out in slices of lines, each its own edit joined to the first,
-    // so the window repaints between them and the whole is still one undo step.
-    if (!undoable)
-        document->setUndoRedoEnabled(false);
-    bool first = true;
-    auto edit = [&](const std::function<void()>& change) {
-        if (first)
-            cursor.beginEditBlock();
-        else
-            cursor.joinPreviousEditBlock();
-        first = false;
-        change();
-        cursor.endEditBlock();
-    };
-    QElapsedTimer slice;
-    slice.start();
-    QElapsedTimer took;
-    int lines = 256;
-    while (!document->isEmpty() && !m_ending) {  // the old text, from the end
-        took.start();
-        const int from = std::max(0, document->blockCount() - lines);
-        edit([&] {
-            cursor.setPosition(from == 0 ? 0 : document->findBlockByNumber(from).position());
-            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-        });
-        lines = NextSliceLines(lines, took.elapsed());
-        BetweenSlices(slice);
-    }
-    // Taking a line out costs far less than putting one in: start small again.
-    lines = 256;
-    // The text stays UTF-8 until its slice goes in, in pieces freed as soon as they are in,
-    // so the window's growing copy and the text it comes from are never both whole.
-    std::size_t at = 0;
-    int filled = 0;
-    while (!pieces.empty() && !m_ending) {
-        took.start();
-        const std::string& piece = pieces.front();
-        std::size_t end = at;
-        for (int k = 0; k < lines && end < piece.size(); ++k) {
-            end = piece.find('\n', end);
-            end = end == std::string::npos ? piece.size() : end + 1;
-            ++filled;
-        }
-        edit([&] {
-            cursor.movePosition(QTextCursor::End);
-            cursor.insertText(QString::fromUtf8(piece.data() + at, static_cast<qsizetype>(end - at)));
-        });
-        at = end;
-        if (at == piece.size()) {
-            pieces.pop_front();
-            at = 0;
-        }
-        lines = NextSliceLines(lines, took.elapsed());
-        if (progress)
-            progress(filled);
-        BetweenSlices(slice);
-    }
-    document->setUndoRedoEnabled(true);
-}
-
 void TEditorForm::RunBeside(std::size_t bytes, const std::function<void()>& work,
                             const std::function<void()>& progress) {
     if (bytes < kBackgroundBytes) {
@@ -442,24 +269,19 @@ void TEditorForm::RunBeside(std::size_t bytes, const std::function<void()>& work
             progress();
         return;
     }
-    std::atomic<bool> done{false};
     QEventLoop loop;
     QTimer tick;
     tick.setInterval(50);
-    connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (progress)
-            progress();
-        if (done.load())
-            loop.quit();
-    });
+    if (progress)
+        connect(&tick, &QTimer::timeout, &loop, progress);
     std::thread worker([&] {
         work();
-        done.store(true);
+        // Wakes the window's thread at once rather than at its next tick.
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     tick.start();
     // The loop also ends early when the program is asked to end; the work is awaited anyway.
-    if (!done.load())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     tick.stop();
     if (progress)
@@ -470,56 +292,51 @@ void TEditorForm::RunLineCommand(LineCommand command) {
     if (m_busy)
         return;
     BusyScope busy(*this);
-    QString plain = PlainText();
-    const auto before = std::make_shared<std::string>();
+    const std::string& before = m_memo1->Text();
     LineProgress progress;
     std::function<void()> showProgress;
-    const bool xml = command == LineCommand::BreakXmlLines;
-    auto showCount = [this](std::size_t inserted, std::size_t lines) {
-        m_countLine->setText(QString::number(inserted) + " lines inserted on " +
-                             QString::number(lines) + " lines");
-    };
-    if (xml) {
-        showProgress = [&] { showCount(progress.inserted.load(), progress.lines.load()); };
+    if (command == LineCommand::BreakXmlLines) {
+        showProgress = [&] {
+            m_countLine->setText(QString::number(progress.inserted.load()) + " lines inserted on " +
+                                 QString::number(progress.lines.load()) + " lines");
+        };
         showProgress();
         m_countLine->show();
     }
-    TextPieces after;
+    // The old steps make way before the new text is made, so both never add up.
+    m_memo1->MakeUndoRoom(before.size());
+    LineStore after;
     bool changed = false;
-    RunBeside(static_cast<std::size_t>(plain.size()), [&] {
-        *before = plain.toStdString();
-        plain = QString();
-        std::string result = ApplyLineCommand(command, *before, &progress);
-        changed = result != *before;
+    RunBeside(before.size(), [&] {
+        std::string result = ApplyLineCommand(command, before, &progress);
+        changed = result != before;
         if (changed)
-            after = CutIntoPieces(std::move(result));
+            after.SetText(std::move(result));
     }, showProgress);
-    // Until the window holds the result, the text before the command is the one to keep.
-    m_busyText = before;
-    if (changed) {
-        // While the window takes the new text the count goes on with the lines it has.
-        const std::size_t inserted = progress.inserted.load();
-        ReplaceText(std::move(after), true, [&](int lines) {
-            if (xml)
-                showCount(inserted, static_cast<std::size_t>(lines));
-        });
-    }
+    if (changed)
+        m_memo1->ReplaceAll(std::move(after));
     m_countLine->hide();
 }
 
 bool TEditorForm::FindFrom(int firstLine, const QString& text) {
+    if (m_busy)
+        return false;
     const QString wanted = text.toUpper();
-    for (QTextBlock block = m_memo1->document()->findBlockByNumber(firstLine); block.isValid();
-         block = block.next()) {
-        if (!block.text().toUpper().contains(wanted))
-            continue;
-        QTextCursor cursor(block);
-        m_memo1->setTextCursor(cursor);
-        m_memo1->ensureCursorVisible();
-        m_lastFindIndex = block.blockNumber();
-        return true;
+    int found = -1;
+    {
+        // A long text is searched beside the window, which goes on repainting.
+        BusyScope busy(*this);
+        RunBeside(m_memo1->Text().size(), [&] {
+            for (int line = std::max(firstLine, 0); line < m_memo1->LineCount() && found < 0; ++line)
+                if (m_memo1->LineText(line).toUpper().contains(wanted))
+                    found = line;
+        });
     }
-    return false;
+    if (found < 0)
+        return false;
+    m_memo1->GoToLine(found);
+    m_lastFindIndex = found;
+    return true;
 }
 
 void TEditorForm::SearchFor(const QString& text) {
@@ -554,14 +371,20 @@ void TEditorForm::RemoveSemicolon() {
         return;
     }
     BusyScope busy(*this);
-    const auto before = std::make_shared<std::string>(PlainText().toStdString());
-    std::string text = *before;
-    if (BlankNthSemicolon(text, n) == 0) {
+    m_memo1->MakeUndoRoom(m_memo1->Text().size());
+    LineStore after;
+    std::size_t changed = 0;
+    RunBeside(m_memo1->Text().size(), [&] {
+        std::string text = m_memo1->Text();
+        changed = BlankNthSemicolon(text, n);
+        if (changed > 0)
+            after.SetText(std::move(text));
+    });
+    if (changed == 0) {
         ShowMessage("No line has semicolon number " + answer + "; nothing was changed.");
         return;
     }
-    m_busyText = before;
-    ReplaceText(CutIntoPieces(std::move(text)), true);
+    m_memo1->ReplaceAll(std::move(after));
 }
 
 void TEditorForm::ToggleSecondMemo() { m_memo2->setVisible(!m_memo2->isVisible()); }
@@ -605,7 +428,7 @@ void TEditorForm::Print() {
         return;
     PrintEngine& engine = printForm->Engine();
     const QString title = QFileInfo(EditorFile()).fileName();
-    const QString text = m_memo1->toPlainText();
+    const QString text = m_memo1->PlainText();
     engine.SetJobName(title);
     engine.SetPrintProcedure([&engine, title, text] {
         engine.PrintPageHeader(title, true);
@@ -664,6 +487,6 @@ void TEditorForm::RunMenuCode(int code) {
     }
 }
 
-int TEditorForm::CurrentLine() const { return m_memo1->textCursor().blockNumber(); }
+int TEditorForm::CurrentLine() const { return m_memo1->CaretLine(); }
 
 }  // namespace tavlesrv

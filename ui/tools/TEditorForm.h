@@ -1,15 +1,13 @@
 #pragma once
 
 #include <QString>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <string>
-#include <string_view>
 
 #include "ui/frame/TDialogSizeableForm.h"
 #include "ui/tools/EditorFile.h"
 #include "ui/tools/EditorLineCommands.h"
+#include "ui/tools/LineTextEdit.h"
 
 class QAction;
 class QFont;
@@ -48,9 +46,6 @@ public:
         std::function<TPrintForm*()> printForm;
     };
 
-    // A UTF-8 text in pieces of about a megabyte, each ending after a line break.
-    using TextPieces = std::deque<std::string>;
-
     // Texts from this size on are worked on beside the window, which keeps repainting.
     static constexpr std::size_t kBackgroundBytes = std::size_t{1} << 20;
 
@@ -76,7 +71,8 @@ public:
     // For the end of the program, where no one answers the save question: when the text has
     // changed since it was opened or saved, writes it to EditorFile + ".unsaved" (the file
     // itself is left alone) and returns a line saying where it went, or why it could not; ""
-    // when there was nothing to keep. A text still going into the window stops there.
+    // when there was nothing to keep. In the middle of a command that is the text the command
+    // started from, which the window holds until the result replaces it at once.
     QString KeepUnsavedText();
 
     // The context menu's commands.
@@ -98,7 +94,7 @@ public:
     // The line the caret is on (0 = the first).
     int CurrentLine() const;
 
-    QPlainTextEdit* Memo1() const { return m_memo1; }
+    LineTextEdit* Memo1() const { return m_memo1; }
     QPlainTextEdit* Memo2() const { return m_memo2; }
     QSlider* TrackBar1() const { return m_trackBar1; }
     QLabel* CountLine() const { return m_countLine; }
@@ -119,22 +115,16 @@ private:
                         void (TEditorForm::*slot)());
     QAction* AddLineCommand(const QString& caption, LineCommand command);
     class BusyScope;
-    // The whole text in one undo step (undoable) or with the undo history cleared; a long
-    // text in slices with repaints between them, each piece freed once it is in, progress
-    // told the lines put in so far.
-    void ReplaceText(TextPieces&& pieces, bool undoable,
-                     const std::function<void(int lines)>& progress = {});
-    // Memo1's text; a long one read in slices with repaints between them.
-    QString PlainText();
     bool FindFrom(int firstLine, const QString& text);
     // Runs work on a thread of its own while the window goes on repainting, calling progress
-    // every 50 ms; small jobs run at once. Input to the texts waits until it is done.
+    // every 50 ms; small jobs run at once. Input to the texts waits until it is done, so the
+    // work may read Memo1's text.
     void RunBeside(std::size_t bytes, const std::function<void()>& work,
                    const std::function<void()>& progress = {});
     void ApplyStoredFont();
 
     Options m_options;
-    QPlainTextEdit* m_memo1 = nullptr;
+    LineTextEdit* m_memo1 = nullptr;
     QPlainTextEdit* m_memo2 = nullptr;
     QSplitter* m_splitter = nullptr;
     QSlider* m_trackBar1 = nullptr;
@@ -142,10 +132,6 @@ private:
     QMenu* m_contextMenu = nullptr;
     TOnScreenKeyboard* m_keyBoard = nullptr;
     bool m_busy = false;
-    bool m_replacing = false;  // the window's text is being replaced
-    bool m_ending = false;     // the program ends: long work on the window stops
-    // While it is: the text the command started from (UTF-8), kept at an end signal.
-    std::shared_ptr<const std::string> m_busyText;
 
     EditorText m_file;  // how the loaded file was encoded; its text lives in Memo1
     int m_lastFindIndex = 0;

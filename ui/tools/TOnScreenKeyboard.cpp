@@ -2,9 +2,10 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QPushButton>
-#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace tavlesrv {
@@ -70,14 +71,18 @@ TOnScreenKeyboard::TOnScreenKeyboard(QWidget* parent) : QWidget(parent) {
     rows->addLayout(bottom);
 }
 
-void TOnScreenKeyboard::SetTarget(QPlainTextEdit* target) { m_target = target; }
+void TOnScreenKeyboard::SetTarget(QWidget* target) { m_target = target; }
 
-void TOnScreenKeyboard::Watch(QPlainTextEdit* memo) { memo->installEventFilter(this); }
+void TOnScreenKeyboard::Watch(QWidget* memo) {
+    m_watched.push_back(memo);
+    memo->installEventFilter(this);
+}
 
 bool TOnScreenKeyboard::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn)
-        if (auto* memo = qobject_cast<QPlainTextEdit*>(watched))
-            m_target = memo;
+        for (QWidget* memo : m_watched)
+            if (memo == watched)
+                m_target = memo;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -93,15 +98,11 @@ void TOnScreenKeyboard::Press(const QString& key) {
         m_shifted = !m_shifted;
         ShowShift();
     } else if (key == "Backspace") {
-        if (m_target) {
-            QTextCursor cursor = m_target->textCursor();
-            cursor.deletePreviousChar();
-            m_target->setTextCursor(cursor);
-        }
+        PressKey(Qt::Key_Backspace);
     } else if (key == "Enter") {
-        Type(QStringLiteral("\n"));
+        PressKey(Qt::Key_Return);
     } else if (key == "Tab") {
-        Type(QStringLiteral("\t"));
+        PressKey(Qt::Key_Tab);
     } else if (key == "Space") {
         Type(QStringLiteral(" "));
     } else {
@@ -115,8 +116,23 @@ void TOnScreenKeyboard::Press(const QString& key) {
 }
 
 void TOnScreenKeyboard::Type(const QString& text) {
-    if (m_target)
-        m_target->insertPlainText(text);
+    if (!m_target)
+        return;
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(m_target, &commit);
+}
+
+void TOnScreenKeyboard::PressKey(Qt::Key key) {
+    if (!m_target)
+        return;
+    const QString text = key == Qt::Key_Return ? QStringLiteral("\r")
+                         : key == Qt::Key_Tab  ? QStringLiteral("\t")
+                                               : QString(QChar(8));
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(m_target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(m_target, &release);
 }
 
 void TOnScreenKeyboard::ShowShift() {

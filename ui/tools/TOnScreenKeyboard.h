@@ -4,14 +4,14 @@
 #include <QWidget>
 #include <vector>
 
-class QPlainTextEdit;
 class QPushButton;
 
 namespace tavlesrv {
 
 // A Norwegian on-screen keyboard for touch screens without one of their own: letter rows with
 // Æ Ø Å, digits, the common signs, Shift, Backspace, Tab, Enter and Space. Its keys take no
-// focus, so they type into the text area that had it last.
+// focus, so they type into the text area that had it last: characters as an input method's
+// text, the others as key presses, which every kind of text area takes.
 class TOnScreenKeyboard : public QWidget {
     Q_OBJECT
 
@@ -21,9 +21,9 @@ public:
     explicit TOnScreenKeyboard(QWidget* parent = nullptr);
 
     // The text area the keys type into when none of the watched ones has had the focus.
-    void SetTarget(QPlainTextEdit* target);
+    void SetTarget(QWidget* target);
     // Text areas whose focus makes them the target.
-    void Watch(QPlainTextEdit* memo);
+    void Watch(QWidget* memo);
 
     // A key as a click on it would: its text ("Shift", "Backspace", "Enter", "Tab", "Space"
     // or the character shown).
@@ -36,9 +36,11 @@ protected:
 
 private:
     void Type(const QString& text);
+    void PressKey(Qt::Key key);
     void ShowShift();
 
-    QPointer<QPlainTextEdit> m_target;
+    QPointer<QWidget> m_target;
+    std::vector<QWidget*> m_watched;
     std::vector<QPushButton*> m_letterKeys;
     bool m_shifted = false;
 };

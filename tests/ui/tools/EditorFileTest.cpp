@@ -10,14 +10,17 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/TempDir.h"
+#include "ui/tools/LineStore.h"
 
 using tavlesrv::DecodeEditorText;
 using tavlesrv::EditorEncoding;
 using tavlesrv::EditorEncodingByName;
 using tavlesrv::EditorText;
 using tavlesrv::EncodeEditorText;
+using tavlesrv::LineStore;
 using tavlesrv::LoadEditorFile;
 using tavlesrv::SaveEditorFile;
 using tavlesrv::test::ReadFileBytes;
@@ -213,6 +216,48 @@ TEST(EditorFileTest, BinaryAndMissingFilesAreRefusedAndTheOldTextStays) {
         EXPECT_NE(error.find(name), std::string::npos) << error;
         EXPECT_EQ(text.text, "kept");
         EXPECT_EQ(text.encoding, EditorEncoding::Utf8);
+    }
+}
+
+// The lines a load finds on its way are the ones the store would index itself; where the
+// text is not the bytes as read (CR LF, another encoding) it leaves them to the store, and a
+// NUL byte is still refused.
+TEST(EditorFileTest, TheLinesFoundWhileLoadingAreTheStoresOwn) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool found;
+    } cases[] = {
+        {"utf8", "bl\xC3\xA5\n\nb\xC3\xA6r med ein lang linje\nx", true},
+        {"ascii ending in a break", "one\ntwo\nthree and four\n", true},
+        {"breaks at every place of a word", "a\nbc\ndef\nghij\nklmno\npqrstu\nvwxyzæø\n\n\n", true},
+        {"empty", "", true},
+        {"windows-1252", "bl\xE5\nb\xE6r\n", false},
+        {"cr lf", "one\r\ntwo\r\n", false},
+        {"utf-8 with a mark", "\xEF\xBB\xBFone\ntwo", false},
+        {"nul", std::string("text\n\0more", 10), false},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.folder() + "lines.txt";
+        WriteFileBytes(path, c.bytes);
+        EditorText text;
+        std::string error;
+        std::vector<std::size_t> starts{99};
+        const bool loaded = LoadEditorFile(path, text, error, &starts);
+        if (c.bytes.find('\0') != std::string::npos) {
+            EXPECT_FALSE(loaded) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(loaded) << c.name << ": " << error;
+        EXPECT_EQ(!starts.empty(), c.found) << c.name;
+        if (starts.empty())
+            continue;
+        LineStore own;
+        own.SetText(std::string(text.text));
+        ASSERT_EQ(starts.size(), own.LineCount()) << c.name;
+        for (std::size_t line = 0; line < starts.size(); ++line)
+            EXPECT_EQ(starts[line], own.LineStart(line)) << c.name << " line " << line;
     }
 }
 

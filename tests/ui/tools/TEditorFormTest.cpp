@@ -68,6 +68,12 @@ private slots:
             "Fjern tabulatormerke #9|", "Fiks DOS/Windows ÆØÅ|", "Fiks Apple ÆØÅ|",
             "Fiks \"Quoted\" ÆØÅ|", "Vis/skjul andre vindu|", "Font|"};
         QCOMPARE(captions, expected);
+        // A right click in the text opens the menu.
+        QWidget* view = m_form->Memo1()->viewport();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), view->mapToGlobal(QPoint(20, 20)));
+        QCoreApplication::sendEvent(view, &click);
+        QVERIFY(m_form->ContextMenu()->isVisible());
+        m_form->ContextMenu()->hide();
         m_form->ToggleSecondMemo();
         QVERIFY(m_form->Memo2()->isVisible());
         m_form->TrackBar1()->setValue(128);
@@ -77,7 +83,7 @@ private slots:
     void ShowLoadsTheFileAndSaveKeepsItsBytes() {
         m_form->show();
         QCOMPARE(m_form->HeaderText(), m_file);
-        QCOMPARE(m_form->Memo1()->toPlainText(),
+        QCOMPARE(m_form->Memo1()->PlainText(),
                  QString("Blåbær\nOSLO sentrum\nBergen\noslo igjen\n"));
         QVERIFY(m_form->SaveFile(m_file));
         QCOMPARE(m_form->HeaderText(), m_file + "(saved)");
@@ -88,10 +94,10 @@ private slots:
     void ALineCommandIsOneUndoStep() {
         m_form->show();
         m_form->RunLineCommand(LineCommand::SortLines);
-        QCOMPARE(m_form->Memo1()->toPlainText(),
+        QCOMPARE(m_form->Memo1()->PlainText(),
                  QString("Bergen\nBlåbær\noslo igjen\nOSLO sentrum\n"));
-        m_form->Memo1()->undo();
-        QCOMPARE(m_form->Memo1()->toPlainText(),
+        m_form->Memo1()->Undo();
+        QCOMPARE(m_form->Memo1()->PlainText(),
                  QString("Blåbær\nOSLO sentrum\nBergen\noslo igjen\n"));
     }
 
@@ -114,14 +120,14 @@ private slots:
 
     void AFailedSaveKeepsTextAndOldFile() {
         m_form->show();
-        m_form->Memo1()->setPlainText("ny tekst");
+        m_form->Memo1()->SetPlainText("ny tekst");
         QVERIFY(!m_form->SaveFile(QString::fromStdString(m_bench->dir.folder())));
         QCOMPARE(m_bench->errors.size(), 1);
-        QCOMPARE(m_form->Memo1()->toPlainText(), QString("ny tekst"));
+        QCOMPARE(m_form->Memo1()->PlainText(), QString("ny tekst"));
         QCOMPARE(TEditorForm::EditorFile(), m_file);
         // The file came as UTF-8, which holds the letter; Windows-1252 cannot: refused, with
         // its line, and nothing written.
-        m_form->Memo1()->setPlainText("a\nč");
+        m_form->Memo1()->SetPlainText("a\nč");
         QVERIFY(!m_form->SaveFile(m_file, "Windows-1252"));
         QVERIFY(m_bench->errors.last().startsWith("Line 2 "));
         QCOMPARE(ReadFileBytes(m_file.toStdString()),
@@ -130,7 +136,7 @@ private slots:
 
     void CloseAsksAndAFailedSaveKeepsTheWindowOpen() {
         m_form->show();
-        m_form->Memo1()->setPlainText("lagra");
+        m_form->Memo1()->SetPlainText("lagra");
         ClickWhenShown("JaNeiForm", "JaKnapp");
         QVERIFY(m_form->close());
         QCOMPARE(ReadFileBytes(m_file.toStdString()), std::string("lagra"));
@@ -140,11 +146,11 @@ private slots:
         const QString lost = QString::fromStdString(m_bench->dir.folder() + "borte/fil.txt");
         TEditorForm::SetEditorFile(lost);
         m_form->show();
-        m_form->Memo1()->setPlainText("ikkje tapt");
+        m_form->Memo1()->SetPlainText("ikkje tapt");
         ClickWhenShown("JaNeiForm", "JaKnapp");
         QVERIFY(!m_form->close());
         QVERIFY(m_form->isVisible());
-        QCOMPARE(m_form->Memo1()->toPlainText(), QString("ikkje tapt"));
+        QCOMPARE(m_form->Memo1()->PlainText(), QString("ikkje tapt"));
         QVERIFY(!m_bench->errors.isEmpty());
 
         ClickWhenShown("JaNeiForm", "NeiKnapp");
@@ -164,7 +170,7 @@ private slots:
         options.openDialog = [&](const QString&) { return m_file; };
         TEditorForm form(m_bench->Context(), std::move(options));
         form.show();
-        form.Memo1()->setPlainText("å");
+        form.Memo1()->SetPlainText("å");
         QStringList rows;
         auto click = [&](const QString& caption) {
             QTimer::singleShot(0, &menu, [&menu, &rows, caption] {
@@ -180,7 +186,7 @@ private slots:
         click("Open File");
         form.OpenMenu();
         QCOMPARE(TEditorForm::EditorFile(), m_file);
-        QVERIFY(form.Memo1()->toPlainText().startsWith("Blåbær\n"));
+        QVERIFY(form.Memo1()->PlainText().startsWith("Blåbær\n"));
         ClickWhenShown("JaNeiForm", "NeiKnapp");
         form.RunMenuCode(9);
         QVERIFY(!form.isVisible());
@@ -190,8 +196,8 @@ private slots:
         m_form->show();
         QCOMPARE(m_form->KeepUnsavedText(), QString());  // unchanged: nothing to keep
         QVERIFY(!QFileInfo::exists(m_file + ".unsaved"));
-        m_form->Memo1()->moveCursor(QTextCursor::End);
-        m_form->Memo1()->insertPlainText("Tromsø");
+        m_form->Memo1()->GoToEnd();
+        m_form->Memo1()->InsertText("Tromsø");
         QCOMPARE(m_form->KeepUnsavedText(), "the unsaved text of " + m_file + " is kept in " + m_file + ".unsaved");
         // The copy in the file's own encoding and line breaks; the file itself untouched.
         QCOMPARE(ReadFileBytes((m_file + ".unsaved").toStdString()),
@@ -209,13 +215,13 @@ private slots:
         m_form->RunMenuCode(135);
         QVERIFY(keys->isVisible());
         QCOMPARE(keys->height(), TOnScreenKeyboard::kHeight);
-        QTextCursor cursor = m_form->Memo1()->textCursor();
-        cursor.movePosition(QTextCursor::EndOfBlock);  // after "Blåbær"
-        m_form->Memo1()->setTextCursor(cursor);
+        m_form->Memo1()->GoToLine(0);
+        QTest::keyClick(m_form->Memo1(), Qt::Key_End);  // after "Blåbær"
+        QCOMPARE(m_form->Memo1()->CaretColumn(), 6);
         for (const char* key : {"Space", "ø", "Shift", "å", "Backspace", "Shift", "æ", "Enter", "Shift", "1"})
             keys->Press(QString::fromUtf8(key));
         QVERIFY(!keys->Shifted());  // Shift holds for one character
-        QVERIFY(m_form->Memo1()->toPlainText().startsWith("Blåbær øÆ\n!\nOSLO sentrum\n"));
+        QVERIFY(m_form->Memo1()->PlainText().startsWith("Blåbær øÆ\n!\nOSLO sentrum\n"));
         // The keys take no focus: a click leaves it in the text, and the text that has it
         // receives the keys.
         QTest::mouseClick(keys->Key("Shift"), Qt::LeftButton);
@@ -281,7 +287,8 @@ private slots:
         options.printForm = [&] { return &printForm; };
         TEditorForm form(m_bench->Context(), std::move(options));
         form.show();
-        form.Memo1()->appendPlainText("Linje tre med æøå");
+        form.Memo1()->GoToEnd();
+        form.Memo1()->InsertText("Linje tre med æøå");
         m_bench->held = Qt::ControlModifier;
         form.RunMenuCode(7);
         const std::string file = m_bench->dir.folder() + "pdf/brev.txt.PDF";
@@ -306,7 +313,7 @@ private slots:
             xml += "<rad><a>1</a><b>Ø</b></rad>\n";
         WriteFileBytes(m_file.toStdString(), xml);
         m_form->show();
-        QCOMPARE(m_form->Memo1()->document()->characterCount() > 1000000, true);
+        QCOMPARE(m_form->Memo1()->Text().size() > 1000000, true);
         QStringList shown;
         QTimer peek;
         connect(&peek, &QTimer::timeout, this, [&] {
@@ -317,12 +324,12 @@ private slots:
         peek.stop();
         QVERIFY(!m_form->Busy());
         QVERIFY(!m_form->CountLine()->isVisible());
-        const QString broken = m_form->Memo1()->toPlainText();
+        const QString broken = m_form->Memo1()->PlainText();
         QVERIFY(broken.startsWith("<rad>\n<a>1</a>\n<b>Ø</b>\n</rad>\n<rad>\n"));
         QCOMPARE(broken.count('\n'), 4 * rows);
         for (const QString& text : shown) QVERIFY2(text.contains(" lines inserted on "), qPrintable(text));
-        m_form->Memo1()->undo();
-        QCOMPARE(m_form->Memo1()->toPlainText().toStdString(), xml);
+        m_form->Memo1()->Undo();
+        QCOMPARE(m_form->Memo1()->PlainText().toStdString(), xml);
         QVERIFY(m_form->SaveFile(m_file));
         QCOMPARE(ReadFileBytes(m_file.toStdString()), xml);
     }
