@@ -1,12 +1,10 @@
 #include "base/FileIO.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <filesystem>
 #include <utility>
 
@@ -15,17 +13,6 @@ namespace tavlesrv {
 namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
-
-// A buffer of many megabytes is first touched in 2 MiB pages where the system allows it:
-// a few dozen page faults instead of thousands, the larger part of reading a big file.
-void AdviseLargePages(char* data, std::size_t size) {
-    constexpr std::uintptr_t kLargePage = 2 * 1024 * 1024;
-    if (size < 4 * kLargePage) return;
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const auto begin = (start + kLargePage - 1) & ~(kLargePage - 1);
-    const auto end = (start + size) & ~(kLargePage - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 }  // namespace
 
@@ -43,8 +30,6 @@ std::error_code ReadWholeFile(const std::string& path, std::string& bytes) {
         // Straight into the string: a large file is not copied a second time. The size is
         // a guess (a file may grow, and /proc files say 0), so the string grows as needed.
         std::size_t filled = 0;
-        bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
-        AdviseLargePages(bytes.data(), bytes.capacity());
         bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
         for (;;) {
             if (filled == bytes.size()) bytes.resize(bytes.size() * 2 + 65536);
