@@ -90,4 +90,21 @@ TEST(Utf8ScanTest, AgreesOnRandomBytesOfTheKindsThatMatter) {
     }
 }
 
+// A text big enough to be read in two halves: the halves' findings make the whole one's,
+// whichever half holds a fault.
+TEST(Utf8ScanTest, ABigTextReadInHalvesAgreesToo) {
+    std::string text;
+    for (int line = 0; text.size() < (std::size_t{9} << 20); ++line)
+        text += "<r><n>åse ærlig " + std::to_string(line) + "</n><b>bærum</b></r>\n";
+    ExpectSame(text, "whole");
+    std::string nul = text;
+    nul[nul.size() - 100] = '\0';
+    ExpectSame(nul, "a NUL near the end");
+    for (const std::size_t at : {std::size_t{10}, text.size() / 2 + 7, text.size() - 3}) {
+        std::string broken = text;
+        broken[at] = '\xC3';
+        ExpectSame(broken, "a lone first byte at " + std::to_string(at));
+    }
+}
+
 }  // namespace
