@@ -87,33 +87,33 @@ bool EditHistory::Swap(LineStore& store, Step& step) {
 }
 
 bool EditHistory::Undo(LineStore& store, std::size_t& caret) {
-    if (m_undo.empty())
+    if (!Move(m_undo, m_redo, store, caret))
         return false;
-    Step step = std::move(m_undo.back());
-    m_undo.pop_back();
-    const std::size_t length = step.other.size();
-    const bool whole = Swap(store, step);
-    step.length = length;
-    step.typing = false;
-    caret = whole ? kWhole : step.from + length;
-    m_state = step.before;
-    m_redo.push_back(std::move(step));
+    m_state = m_redo.back().before;
     StopJoining();  // typing after an undo is a step of its own
     return true;
 }
 
 bool EditHistory::Redo(LineStore& store, std::size_t& caret) {
-    if (m_redo.empty())
+    if (!Move(m_redo, m_undo, store, caret))
         return false;
-    Step step = std::move(m_redo.back());
-    m_redo.pop_back();
+    m_state = m_undo.back().after;
+    return true;
+}
+
+// Takes the newest step of from, puts it into the text and keeps it, turned round, on to.
+bool EditHistory::Move(std::deque<Step>& from, std::deque<Step>& to, LineStore& store,
+                       std::size_t& caret) {
+    if (from.empty())
+        return false;
+    Step step = std::move(from.back());
+    from.pop_back();
     const std::size_t length = step.other.size();
     const bool whole = Swap(store, step);
     step.length = length;
     step.typing = false;
     caret = whole ? kWhole : step.from + length;
-    m_state = step.after;
-    m_undo.push_back(std::move(step));
+    to.push_back(std::move(step));
     return true;
 }
 

@@ -58,6 +58,8 @@ private:
     void Push(Step&& step);
     void Trim(std::size_t keepFree);
     static bool Swap(LineStore& store, Step& step);
+    static bool Move(std::deque<Step>& from, std::deque<Step>& to, LineStore& store,
+                     std::size_t& caret);
 
     std::deque<Step> m_undo;
     std::deque<Step> m_redo;

@@ -146,26 +146,6 @@ char32_t SortRank(char32_t c) {
     }
 }
 
-// Appends a rank as UTF-8 does a code point: the bytes compare as the ranks do, and a rank
-// below 0x80 (most of a text) takes one byte.
-void AppendRank(std::string& out, char32_t rank) {
-    if (rank < 0x80) {
-        out += static_cast<char>(rank);
-    } else if (rank < 0x800) {
-        out += static_cast<char>(0xC0 | (rank >> 6));
-        out += static_cast<char>(0x80 | (rank & 0x3F));
-    } else if (rank < 0x10000) {
-        out += static_cast<char>(0xE0 | (rank >> 12));
-        out += static_cast<char>(0x80 | ((rank >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (rank & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (rank >> 18));
-        out += static_cast<char>(0x80 | ((rank >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((rank >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (rank & 0x3F));
-    }
-}
-
 // The line's sort key appended to keys: its characters' ranks, read as Utf8ToCodePoints
 // reads them.
 void AppendSortKey(std::string& keys, std::string_view line) {
@@ -179,7 +159,9 @@ void AppendSortKey(std::string& keys, std::string_view line) {
                 length = 1;
             }
         }
-        AppendRank(keys, SortRank(c));
+        // Written as UTF-8 writes a code point: the bytes compare as the ranks do, and a
+        // rank below 0x80 (most of a text) takes one byte.
+        AppendUtf8(keys, SortRank(c));
         pos += length;
     }
 }

@@ -145,24 +145,16 @@ void LineTextEdit::DeleteForward() {
         Edit(m_caret, NextChar(m_caret), {}, false);
 }
 
-void LineTextEdit::Undo() {
+void LineTextEdit::Undo() { StepHistory(&EditHistory::Undo); }
+
+void LineTextEdit::Redo() { StepHistory(&EditHistory::Redo); }
+
+void LineTextEdit::StepHistory(bool (EditHistory::*step)(LineStore&, std::size_t&)) {
     const std::size_t line = m_store.LineOf(m_caret);
     std::size_t caret = 0;
-    if (!m_history.Undo(m_store, caret))
+    if (!(m_history.*step)(m_store, caret))
         return;
     // After a whole-text step the caret stays on its line.
-    m_caret = m_anchor = caret == EditHistory::kWhole
-                             ? m_store.LineStart(std::min(line, m_store.LineCount() - 1))
-                             : caret;
-    AfterTextChange();
-    EnsureCaretVisible();
-}
-
-void LineTextEdit::Redo() {
-    const std::size_t line = m_store.LineOf(m_caret);
-    std::size_t caret = 0;
-    if (!m_history.Redo(m_store, caret))
-        return;
     m_caret = m_anchor = caret == EditHistory::kWhole
                              ? m_store.LineStart(std::min(line, m_store.LineCount() - 1))
                              : caret;

@@ -94,6 +94,8 @@ private:
     bool EditKey(QKeyEvent* event);
     bool MoveKey(QKeyEvent* event);
     void MoveCaret(std::size_t to, bool keepAnchor);
+    // Undo or redo, with the caret where the step leaves it.
+    void StepHistory(bool (EditHistory::*step)(LineStore&, std::size_t&));
     void AfterTextChange();
 
     std::size_t NextChar(std::size_t at) const;
