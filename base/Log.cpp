@@ -103,7 +103,8 @@ int Log::LogLines(std::span<const std::string_view> texts) {
         std::lock_guard lock(m_mutex);
         const std::size_t before = m_pendingLines;
         PushPending(std::move(block));
-        wakeWriter = before < m_options.eagerFlushLines && m_pendingLines >= m_options.eagerFlushLines;
+        wakeWriter =
+            before < m_options.eagerFlushLines && m_pendingLines >= m_options.eagerFlushLines;
     }
     if (wakeWriter) m_wake.notify_one();
     return 0;
@@ -282,7 +283,7 @@ bool Log::RotateIfFull(const std::string& path, std::size_t adding) {
         std::lock_guard lock(m_mutex);
         if (m_pendingLines < m_options.maxPendingLines)
             PushPending({Stamp() + " FEIL: loggfilen kunne ikke flyttes til " + oldName + "  (" +
-                             std::to_string(code) + ")"},
+                         std::to_string(code) + ")"},
                         true);
         return false;
     }

@@ -218,22 +218,27 @@ void Dispatcher::ServeStaticFile(RequestContext& context) {
     const std::string path = m_roots.HttpRoot + context.Document;
     // However the folders overlap, the settings, the certificate, the log and what the
     // server writes for its visitors are never static files.
-    std::vector<std::string> privateFiles =
-        m_privateFiles ? m_privateFiles() : std::vector<std::string>{};
-    privateFiles.push_back(m_settings.SettingsFile());
+    const auto privateFiles = [this] {
+        std::vector<std::string> files =
+            m_privateFiles ? m_privateFiles() : std::vector<std::string>{};
+        files.push_back(m_settings.SettingsFile());
+        return files;
+    };
     StaticRoot::Result opened = m_staticRoot.Open(context.Document, privateFiles);
     switch (opened.outcome) {
     case StaticRoot::Outcome::Private:
         return refuse(kPrivate);
     case StaticRoot::Outcome::LinkRefused:
         // Not opened; the name only tells the operator which of the two lines fits.
-        return refuse(IsPrivateFile(path, {privateFiles, m_roots.DataRoot, {}}) ? kPrivate
+        return refuse(IsPrivateFile(path, {privateFiles(), m_roots.DataRoot, {}}) ? kPrivate
                                                                                  : kInvalid);
     case StaticRoot::Outcome::Failed:
         return SendFile(context, m_logger, SendableFile{.path = path, .openError = opened.error});
     case StaticRoot::Outcome::Opened:
         return SendFile(context, m_logger,
-                        SendableFile{.path = path, .opened = std::move(opened.file), .status = opened.status});
+                        SendableFile{.path = path,
+                                     .opened = std::move(opened.file),
+                                     .status = opened.status});
     }
 }
 

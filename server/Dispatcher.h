@@ -42,7 +42,8 @@ public:
     RequestPlan Plan(const HttpRequest& request);
 
     // The program's files beside the settings file that static serving must refuse (the
-    // certificate, the log); asked for each static request.
+    // certificate, the log); asked for when static serving looks them up again (at most
+    // once a second, or when the file being served changed lately).
     void SetPrivateFiles(std::function<std::vector<std::string>()> files) {
         m_privateFiles = std::move(files);
     }

@@ -1,7 +1,7 @@
 #include "server/ResponseHead.h"
 
-#include <boost/beast/http/status.hpp>
 #include <algorithm>
+#include <boost/beast/http/status.hpp>
 #include <charconv>
 #include <ostream>
 

@@ -64,7 +64,7 @@ bool StaticRoot::Prepare(Snapshot& snapshot) {
 }
 
 StaticRoot::Result StaticRoot::Open(const std::string& document,
-                                    const std::vector<std::string>& privateFiles) {
+                                    const PrivateFileNames& privateFiles) {
     Snapshot snapshot;
     if (!Prepare(snapshot)) return Failure(ENOENT);
     const bool walk = m_alwaysWalk || snapshot.dataInside || g_noOpenat2.load();
@@ -80,20 +80,19 @@ StaticRoot::Result StaticRoot::Open(const std::string& document,
     return result;
 }
 
-bool StaticRoot::IsPrivate(const struct stat& opened, const std::vector<std::string>& privateFiles) {
+bool StaticRoot::IsPrivate(const struct stat& opened, const PrivateFileNames& privateFiles) {
     // Change times have coarse steps and the wall clock may be set: a margin of seconds.
     constexpr std::time_t kChangeMargin = 2;
     constexpr auto kRecheck = std::chrono::seconds(1);
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard lock(m_privateMutex);
-    const bool known = m_privateNames == privateFiles && now - m_privateCheckedSteady < kRecheck &&
+    const bool known = now - m_privateCheckedSteady < kRecheck &&
                        opened.st_ctim.tv_sec + kChangeMargin < m_privateCheckedAt;
     if (!known) {
-        m_privateNames = privateFiles;
         m_privateIdentities.clear();
         m_privateCheckedAt = std::time(nullptr);
         m_privateCheckedSteady = now;
-        for (const std::string& file : privateFiles) {
+        for (const std::string& file : privateFiles ? privateFiles() : std::vector<std::string>{}) {
             struct stat own {};
             if (!file.empty() && ::stat(file.c_str(), &own) == 0)
                 m_privateIdentities.push_back({own.st_dev, own.st_ino, true});
@@ -104,8 +103,7 @@ bool StaticRoot::IsPrivate(const struct stat& opened, const std::vector<std::str
     return false;
 }
 
-StaticRoot::Result StaticRoot::OpenBeneath(const Snapshot& snapshot,
-                                           const std::string& relative) {
+StaticRoot::Result StaticRoot::OpenBeneath(const Snapshot& snapshot, const std::string& relative) {
     open_how how{};
     how.flags = kFileFlags;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
@@ -127,8 +125,7 @@ StaticRoot::Result StaticRoot::OpenBeneath(const Snapshot& snapshot,
     return Failure(EAGAIN);
 }
 
-StaticRoot::Result StaticRoot::Walk(const Snapshot& snapshot,
-                                    const std::string& relative) const {
+StaticRoot::Result StaticRoot::Walk(const Snapshot& snapshot, const std::string& relative) const {
     UniqueFd folder(::openat(snapshot.root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) return Failure(errno);
     std::size_t start = 0;
@@ -153,8 +150,8 @@ StaticRoot::Result StaticRoot::Walk(const Snapshot& snapshot,
             result.outcome = Outcome::Private;
             return result;
         }
-        const int flags = last ? kFileFlags | O_NOFOLLOW
-                               : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        const int flags =
+            last ? kFileFlags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
         UniqueFd next(::openat(folder.get(), name.c_str(), flags));
         if (!next.valid()) {
             // O_PATH | O_NOFOLLOW opens a link itself; O_DIRECTORY then says ENOTDIR.

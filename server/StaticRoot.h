@@ -5,7 +5,7 @@
 
 #include <chrono>
 #include <ctime>
-
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,11 +25,11 @@ public:
     StaticRoot(std::string httpRoot, std::string dataRoot);
 
     enum class Outcome {
-        Opened,      // file: a descriptor to send (any kind; the sender takes regular files)
-        Failed,      // error: the open's errno (missing file, no access, ...)
-        LinkRefused, // a link that leads out of the root (or any link, where links are not
-                     // followed at all)
-        Private,     // one of the program's own files, or inside the data root
+        Opened,       // file: a descriptor to send (any kind; the sender takes regular files)
+        Failed,       // error: the open's errno (missing file, no access, ...)
+        LinkRefused,  // a link that leads out of the root (or any link, where links are not
+                      // followed at all)
+        Private,      // one of the program's own files, or inside the data root
     };
     struct Result {
         Outcome outcome = Outcome::Failed;
@@ -38,10 +38,14 @@ public:
         struct stat status {};  // the opened file's, when Opened
     };
 
+    // The program's own files (settings, certificate, log), asked for only when they are
+    // looked up again, not for every request.
+    using PrivateFileNames = std::function<std::vector<std::string>()>;
+
     // Opens document, a relative path already free of ".." segments, backslashes and
-    // control characters. privateFiles (settings, certificate, log) are compared by device
-    // and inode, so a hard link or another name of them is refused too.
-    Result Open(const std::string& document, const std::vector<std::string>& privateFiles);
+    // control characters. The private files are compared by device and inode, so a hard
+    // link or another name of them is refused too.
+    Result Open(const std::string& document, const PrivateFileNames& privateFiles);
 
     // Without openat2 (kernels before 5.6), or when the data root lies inside the HTTP
     // root, the path is walked one component at a time without following any link. Tests
@@ -62,7 +66,7 @@ private:
         bool dataInside = false;
     };
     bool Prepare(Snapshot& snapshot);
-    bool IsPrivate(const struct stat& opened, const std::vector<std::string>& privateFiles);
+    bool IsPrivate(const struct stat& opened, const PrivateFileNames& privateFiles);
     static Result OpenBeneath(const Snapshot& snapshot, const std::string& relative);
     Result Walk(const Snapshot& snapshot, const std::string& relative) const;
 
@@ -75,11 +79,10 @@ private:
     bool m_dataInside = false;  // the data folder is the root or below it
     bool m_alwaysWalk = false;
 
-    // The private files' identities, looked up by name again when the list changes, when
-    // the opened file itself changed lately (a link or rename may have made it one of them)
-    // and at least every second; not for every request.
+    // The private files' identities, looked up by name again when the opened file itself
+    // changed lately (a link or rename may have made it one of them) and at least every
+    // second; not for every request.
     std::mutex m_privateMutex;
-    std::vector<std::string> m_privateNames;
     std::vector<Identity> m_privateIdentities;
     std::time_t m_privateCheckedAt = 0;  // wall clock, as file change times are
     std::chrono::steady_clock::time_point m_privateCheckedSteady;

@@ -16,6 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 using Outcome = StaticRoot::Outcome;
 
+StaticRoot::PrivateFileNames Names(std::vector<std::string> names) {
+    return [names] { return names; };
+}
+
 // A root with links that stay in it and links that lead out, the program's own files beside
 // it, and the data root inside it; each path opened with openat2 and with the walk that
 // follows no link at all.
@@ -39,7 +43,7 @@ protected:
     StaticRoot::Result Open(const std::string& document, const std::string& dataRoot) {
         StaticRoot root(dir.folder() + "www/", dataRoot);
         root.SetAlwaysWalk(GetParam());
-        return root.Open(document, {dir.folder() + "solbrekk.ini"});
+        return root.Open(document, Names({dir.folder() + "solbrekk.ini"}));
     }
 
     test::TempDir dir;
@@ -99,8 +103,8 @@ TEST_P(StaticRootTest, NothingInsideTheDataRootIsOpened) {
 TEST_P(StaticRootTest, TheServersFilesMadeOrMovedWhileServingAreRefusedAtOnce) {
     StaticRoot root(dir.folder() + "www/", dir.folder() + "data/");
     root.SetAlwaysWalk(GetParam());
-    const std::vector<std::string> own = {dir.folder() + "www/mycert-ca-key.pem",
-                                          dir.folder() + "www/tavlesrv.log"};
+    const auto own =
+        Names({dir.folder() + "www/mycert-ca-key.pem", dir.folder() + "www/tavlesrv.log"});
     EXPECT_EQ(root.Open("a.txt", own).outcome, Outcome::Opened);
     // A key made under the root after the first request.
     test::WriteFileBytes(dir.path() / "www/mycert-ca-key.pem", "key");
@@ -115,7 +119,7 @@ TEST_P(StaticRootTest, TheServersFilesMadeOrMovedWhileServingAreRefusedAtOnce) {
     // Another name for a served file made one of the server's own.
     fs::create_hard_link(dir.path() / "www/sub/b.txt", dir.path() / "www/mycert.pem");
     EXPECT_EQ(root.Open("sub/b.txt", own).outcome, Outcome::Opened);
-    EXPECT_EQ(root.Open("sub/b.txt", {dir.folder() + "www/mycert.pem"}).outcome,
+    EXPECT_EQ(root.Open("sub/b.txt", Names({dir.folder() + "www/mycert.pem"})).outcome,
               Outcome::Private);
 }
 

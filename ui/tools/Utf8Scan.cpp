@@ -36,8 +36,7 @@ bool StepCharacter(std::string_view bytes, std::size_t& pos, Utf8Scan& scan, boo
     }
     char32_t unused = 0;
     const std::size_t length = DecodeUtf8Sequence(bytes, pos, unused);
-    if (length == 0)
-        return false;
+    if (length == 0) return false;
     scan.nonAscii = true;
     pos += length;
     return true;
@@ -70,15 +69,17 @@ Utf8Scan ScanPart(std::string_view bytes, bool lines) {
     for (; pos + 16 <= bytes.size(); pos += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + pos));
         if (lines) {
-            for (auto breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineBreak)));
+            for (auto breaks =
+                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineBreak)));
                  breaks != 0; breaks &= breaks - 1)
-                scan.lineStarts.push_back(pos + static_cast<std::size_t>(std::countr_zero(breaks)) + 1);
+                scan.lineStarts.push_back(pos + static_cast<std::size_t>(std::countr_zero(breaks)) +
+                                          1);
             scan.nul = scan.nul || _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero)) != 0;
         }
-        for (auto high = static_cast<unsigned>(_mm_movemask_epi8(chunk)); high != 0; high &= high - 1) {
+        for (auto high = static_cast<unsigned>(_mm_movemask_epi8(chunk)); high != 0;
+             high &= high - 1) {
             std::size_t at = pos + static_cast<std::size_t>(std::countr_zero(high));
-            if (at < checked)
-                continue;
+            if (at < checked) continue;
             const auto lead = static_cast<unsigned char>(bytes[at]);
             if (lead >= 0xC2 && lead <= 0xDF && at + 1 < bytes.size() &&
                 (static_cast<unsigned char>(bytes[at + 1]) & 0xC0) == 0x80) {
@@ -102,16 +103,18 @@ Utf8Scan ScanPart(std::string_view bytes, bool lines) {
             if ((word & kHigh) == 0) {
                 if (lines) {
                     scan.nul = scan.nul || ZeroBytes(word) != 0;
-                    for (std::uint64_t breaks = ZeroBytes(word ^ kLineBreaks); breaks != 0; breaks &= breaks - 1)
-                        scan.lineStarts.push_back(pos + static_cast<std::size_t>(std::countr_zero(breaks)) / 8 + 1);
+                    for (std::uint64_t breaks = ZeroBytes(word ^ kLineBreaks); breaks != 0;
+                         breaks &= breaks - 1)
+                        scan.lineStarts.push_back(
+                            pos + static_cast<std::size_t>(std::countr_zero(breaks)) / 8 + 1);
                 }
                 pos += sizeof word;
                 continue;
             }
             // Straight to the first non-ASCII byte (the lowest one: little-endian).
-            const std::size_t first = pos + static_cast<std::size_t>(std::countr_zero(word & kHigh)) / 8;
-            if (lines)
-                NoteAscii(bytes, pos, first, scan);
+            const std::size_t first =
+                pos + static_cast<std::size_t>(std::countr_zero(word & kHigh)) / 8;
+            if (lines) NoteAscii(bytes, pos, first, scan);
             pos = first;
         }
         // The two-byte letters (æ ø å and the rest of Latin) without the general decoder.
@@ -137,15 +140,14 @@ Utf8Scan ScanUtf8(std::string_view bytes, bool lines) {
     if (bytes.size() < kSplitBytes || std::thread::hardware_concurrency() < 2)
         return ScanPart(bytes, lines);
     std::size_t middle = bytes.find('\n', bytes.size() / 2);
-    if (middle == std::string_view::npos)
-        return ScanPart(bytes, lines);
+    if (middle == std::string_view::npos) return ScanPart(bytes, lines);
     ++middle;
-    auto later = std::async(std::launch::async,
-                            [bytes, middle, lines] { return ScanPart(bytes.substr(middle), lines); });
+    auto later = std::async(std::launch::async, [bytes, middle, lines] {
+        return ScanPart(bytes.substr(middle), lines);
+    });
     Utf8Scan scan = ScanPart(bytes.substr(0, middle), lines);
     Utf8Scan tail = later.get();
-    if (!scan.valid)
-        return scan;
+    if (!scan.valid) return scan;
     scan.valid = tail.valid;
     scan.nonAscii = scan.nonAscii || tail.nonAscii;
     scan.nul = scan.nul || tail.nul;
